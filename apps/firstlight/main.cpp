@@ -1,0 +1,157 @@
+// firstlight: the demo on the SDL2 host, or on the capture host with --capture.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "control/demo.h"
+#include "platform/capture/capture_host.h"
+#include "platform/console.h"
+#include "platform/host.h"
+#include "platform/pc/machine.h"
+#include "platform/sdl/sdl_host.h"
+
+namespace {
+
+constexpr const char* USAGE =
+    "usage: firstlight [options]\n"
+    "\n"
+    "Plays the demo in a window with sound. Escape ends it; Alt+Enter toggles full screen.\n"
+    "\n"
+    "options:\n"
+    "  --fullscreen          start in full screen\n"
+    "  --window WxH          start with a window of W x H pixels\n"
+    "  --unpaced             draw the unpaced scenes as fast as the machine can\n"
+    "  --capture DIR         run without a display on a virtual clock and write every refresh\n"
+    "                        (DIR/NNNNNN.png), DIR/frames.tsv and DIR/audio.wav\n"
+    "  --refreshes A:B       with --capture: write only the pictures of refreshes A to B-1\n"
+    "  --escape-at K         with --capture: Escape is the latest key event from refresh K on\n"
+    "  --help                show this text\n"
+    "  --version             show the version\n"
+    "\n"
+    "Sound: the card is taken from ULTRASND (for example ULTRASND=220,1,1,11,7); without it the\n"
+    "demo asks on the terminal.\n";
+
+struct Options {
+    fl::sdl::SdlOptions sdl;
+    std::optional<std::string> capture_dir;
+    std::uint32_t png_first = 0;
+    std::uint32_t png_end = UINT32_MAX;
+    std::optional<std::uint32_t> escape_at;
+};
+
+[[noreturn]] void usage_error(const std::string& message) {
+    std::fprintf(stderr, "firstlight: %s\n(try firstlight --help)\n", message.c_str());
+    std::exit(2);
+}
+
+std::optional<std::uint32_t> parse_count(std::string_view text) {
+    if (text.empty() || text.size() > 9) return std::nullopt;
+    std::uint32_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    return value;
+}
+
+Options parse_options(int argc, char** argv) {
+    Options options;
+    bool refreshes_given = false;
+    bool escape_given = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&](const char* what) -> std::string_view {
+            if (i + 1 >= argc) usage_error(std::string(arg) + " needs " + what);
+            return argv[++i];
+        };
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(USAGE, stdout);
+            std::exit(0);
+        } else if (arg == "--version") {
+            std::printf("firstlight %s\n", FL_VERSION);
+            std::exit(0);
+        } else if (arg == "--fullscreen") {
+            options.sdl.fullscreen = true;
+        } else if (arg == "--unpaced") {
+            options.sdl.unpaced = true;
+        } else if (arg == "--window") {
+            const std::string_view size = value("a size WxH");
+            const std::size_t x = size.find('x');
+            const auto w = x == std::string_view::npos ? std::nullopt : parse_count(size.substr(0, x));
+            const auto h = x == std::string_view::npos ? std::nullopt : parse_count(size.substr(x + 1));
+            if (!w || !h || *w < 320 || *h < 200 || *w > 16384 || *h > 16384) {
+                usage_error("--window takes WxH with W from 320 and H from 200, for example 1280x960");
+            }
+            options.sdl.window_width = static_cast<int>(*w);
+            options.sdl.window_height = static_cast<int>(*h);
+        } else if (arg == "--capture") {
+            const std::string_view dir = value("a directory");
+            if (dir.empty()) usage_error("--capture needs a directory");
+            options.capture_dir = std::string(dir);
+        } else if (arg == "--refreshes") {
+            const std::string_view range = value("a range A:B");
+            const std::size_t colon = range.find(':');
+            const auto a = colon == std::string_view::npos ? std::nullopt : parse_count(range.substr(0, colon));
+            const auto b = colon == std::string_view::npos ? std::nullopt : parse_count(range.substr(colon + 1));
+            if (!a || !b || *b < *a) usage_error("--refreshes takes A:B with whole numbers A <= B, for example 0:100");
+            options.png_first = *a;
+            options.png_end = *b;
+            refreshes_given = true;
+        } else if (arg == "--escape-at") {
+            const auto k = parse_count(value("a refresh number"));
+            if (!k) usage_error("--escape-at takes a refresh number, for example 500");
+            options.escape_at = *k;
+            escape_given = true;
+        } else {
+            usage_error("unknown option " + std::string(arg));
+        }
+    }
+    if ((refreshes_given || escape_given) && !options.capture_dir) {
+        usage_error("--refreshes and --escape-at go with --capture DIR");
+    }
+    return options;
+}
+
+int run_on(fl::platform::Host& host) {
+    fl::platform::set_host(&host);
+    fl::pc::reset_machine();
+    try {
+        fl::run_demo();
+    } catch (const fl::platform::ExitRequest& exit) {
+        return exit.status;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options options = parse_options(argc, argv);
+    if (options.capture_dir) {
+        fl::capture::CaptureOptions capture;
+        capture.output_dir = *options.capture_dir;
+        capture.png_first = options.png_first;
+        capture.png_end = options.png_end;
+        capture.escape_at = options.escape_at;
+        fl::capture::CaptureHost host(std::move(capture));
+        if (!host.open()) {
+            std::fprintf(stderr, "firstlight: %s\n", host.error().c_str());
+            return 1;
+        }
+        return run_on(host);
+    }
+    std::string error;
+    std::unique_ptr<fl::platform::Host> host = fl::sdl::make_sdl_host(options.sdl, error);
+    if (!host) {
+        std::fprintf(stderr, "firstlight: cannot open a display (%s); use --capture DIR to run without one\n",
+                     error.c_str());
+        return 1;
+    }
+    const int status = run_on(*host);
+    fl::sdl::close_sdl_host(*host);
+    fl::platform::restore_terminal();
+    return status;
+}

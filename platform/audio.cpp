@@ -1,0 +1,44 @@
+#include "platform/audio.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+namespace fl::platform {
+namespace {
+
+std::mutex sources_mutex;
+std::vector<AudioSource*> sources;
+thread_local std::vector<float> mix_buffer;
+
+}  // namespace
+
+void add_audio_source(AudioSource* source) {
+    const std::lock_guard lock(sources_mutex);
+    if (std::find(sources.begin(), sources.end(), source) == sources.end()) sources.push_back(source);
+}
+
+void remove_audio_source(AudioSource* source) {
+    const std::lock_guard lock(sources_mutex);
+    sources.erase(std::remove(sources.begin(), sources.end(), source), sources.end());
+}
+
+std::size_t audio_source_count() {
+    const std::lock_guard lock(sources_mutex);
+    return sources.size();
+}
+
+void render_audio(std::int16_t* out, std::size_t frames, std::uint32_t rate_hz) {
+    mix_buffer.assign(frames * 2, 0.0F);
+    {
+        const std::lock_guard lock(sources_mutex);
+        for (AudioSource* source : sources) source->render(mix_buffer.data(), frames, rate_hz);
+    }
+    for (std::size_t i = 0; i < frames * 2; ++i) {
+        const float v = std::clamp(mix_buffer[i], -1.0F, 1.0F) * 32767.0F;
+        out[i] = static_cast<std::int16_t>(std::lrint(v));
+    }
+}
+
+}  // namespace fl::platform

@@ -1,0 +1,26 @@
+#pragma once
+// Sound devices of the emulated PC render through here: the host pulls stereo blocks at its own rate
+// (the SDL2 host from its audio thread, the capture host from its virtual clock) and each device
+// renders its share in its own sample time, running its interrupts as it goes.
+//
+// Rule for callers: add and remove sources with interrupts enabled (never between cli and sti), since
+// a render in progress may be waiting for the interrupt gate.
+#include <cstddef>
+#include <cstdint>
+
+namespace fl::platform {
+
+class AudioSource {
+public:
+    virtual ~AudioSource() = default;
+    // Adds `frames` interleaved stereo frames at `rate_hz` to `out` (full scale is 1.0).
+    virtual void render(float* out, std::size_t frames, std::uint32_t rate_hz) = 0;
+};
+
+void add_audio_source(AudioSource* source);
+void remove_audio_source(AudioSource* source);
+// Mixes every source into 16-bit stereo; the sum is clipped at full scale.
+void render_audio(std::int16_t* out, std::size_t frames, std::uint32_t rate_hz);
+std::size_t audio_source_count();
+
+}  // namespace fl::platform

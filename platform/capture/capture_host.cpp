@@ -1,0 +1,185 @@
+#include "platform/capture/capture_host.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "platform/audio.h"
+#include "platform/capture/png_writer.h"
+#include "platform/console.h"
+#include "platform/pc/keyboard.h"
+
+extern char** environ;
+
+namespace fl::capture {
+namespace {
+
+std::string frame_name(const std::string& dir, std::uint32_t index) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/%06u.png", index);
+    return dir + name;
+}
+
+}  // namespace
+
+CaptureHost::CaptureHost(CaptureOptions options) : options_(std::move(options)), shown_(platform::VIDEO_MEMORY_SIZE) {}
+
+CaptureHost::~CaptureHost() { finish(); }
+
+bool CaptureHost::open() {
+    if (options_.output_dir.empty()) return true;
+    const std::string& dir = options_.output_dir;
+    if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+        error_ = "cannot create the capture directory " + dir + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    if (stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        error_ = "the capture path " + dir + " is not a directory";
+        return false;
+    }
+    frame_table_ = std::fopen((dir + "/frames.tsv").c_str(), "w");
+    if (!frame_table_) {
+        error_ = "cannot write " + dir + "/frames.tsv: " + std::strerror(errno);
+        return false;
+    }
+    std::fputs("refresh\ttime_us\ttick_count\tscene\n", frame_table_);
+    if (options_.write_audio && !wav_.open(dir + "/audio.wav", WAV_RATE_HZ, 2)) {
+        error_ = "cannot write " + dir + "/audio.wav: " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool CaptureHost::finish() {
+    if (finished_) return true;
+    finished_ = true;
+    render_audio_to(now_);
+    bool ok = wav_.close();
+    if (frame_table_) {
+        ok &= std::fclose(frame_table_) == 0;
+        frame_table_ = nullptr;
+    }
+    return ok;
+}
+
+void CaptureHost::render_audio_to(std::uint64_t time) {
+    // Frame n of the WAV covers the instant n / 44,100 s.
+    const std::uint64_t due = static_cast<std::uint64_t>(
+        (static_cast<unsigned __int128>(time) * WAV_RATE_HZ) / UNITS_PER_SECOND);
+    while (audio_frames_ < due) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(due - audio_frames_, 1024));
+        audio_block_.resize(n * 2);
+        platform::render_audio(audio_block_.data(), n, WAV_RATE_HZ);
+        if (options_.write_audio && !options_.output_dir.empty()) wav_.write(audio_block_.data(), n * 2);
+        audio_frames_ += n;
+    }
+}
+
+void CaptureHost::advance_to(std::uint64_t target) {
+    while (tick_period_ != 0 && next_tick_ <= target) {
+        render_audio_to(next_tick_);
+        now_ = next_tick_;
+        next_tick_ += tick_period_;
+        platform::raise_irq(0);
+    }
+    render_audio_to(target);
+    now_ = target;
+}
+
+void CaptureHost::take_refresh(std::uint32_t k) {
+    const std::uint32_t index = k - 1;
+    refresh_count_ = k;
+    if (options_.escape_at && index == *options_.escape_at) pc::keyboard_event(pc::SCAN_ESCAPE, true);
+    const std::uint32_t ticks = platform::reported_tick_count();
+    if (frame_table_) {
+        const std::uint64_t us = static_cast<std::uint64_t>(
+            (static_cast<unsigned __int128>(now_) * 1000000U) / UNITS_PER_SECOND);
+        std::fprintf(frame_table_, "%u\t%llu\t%u\t%s\n", index, static_cast<unsigned long long>(us), ticks,
+                     scene_.c_str());
+    }
+    const bool want_png = frame_table_ && index >= options_.png_first && index < options_.png_end;
+    if (!want_png && !options_.on_refresh) return;
+    const pc::VgaState vga = pc::vga_state();
+    const std::uint8_t* memory = platform::video_memory();
+    for (std::uint32_t i = 0; i < platform::VIDEO_MEMORY_SIZE; ++i) shown_[i] = memory[i] & vga.pel_mask;
+    if (want_png && !write_indexed_png(frame_name(options_.output_dir, index), shown_.data(), vga.palette)) {
+        std::fprintf(stderr, "firstlight: cannot write %s\n", frame_name(options_.output_dir, index).c_str());
+        std::exit(1);
+    }
+    if (options_.on_refresh) options_.on_refresh({index, now_, ticks, scene_, shown_.data(), &vga.palette});
+}
+
+void CaptureHost::video_mode_changed(std::uint8_t) {}
+
+void CaptureHost::wait_vertical_retrace() {
+    const std::uint32_t k = static_cast<std::uint32_t>(now_ / UNITS_PER_REFRESH + 1);
+    advance_to(std::uint64_t{k} * UNITS_PER_REFRESH);
+    presented_since_wait_ = false;
+    take_refresh(k);
+}
+
+void CaptureHost::before_present() {
+    if (presented_since_wait_) wait_vertical_retrace();
+}
+
+void CaptureHost::after_present() { presented_since_wait_ = true; }
+
+bool CaptureHost::in_vertical_retrace() {
+    // About the first 1.4% of each refresh, as on a 449-line display with a short retrace.
+    return now_ % UNITS_PER_REFRESH < UNITS_PER_REFRESH / 70;
+}
+
+std::uint64_t CaptureHost::timer_input_clocks() { return now_ / 70; }
+
+void CaptureHost::tick_divisor_changed(std::uint32_t divisor) {
+    tick_period_ = std::uint64_t{divisor} * 70;
+    next_tick_ = now_ + tick_period_;
+}
+
+platform::ConsoleKey CaptureHost::read_console_key() {
+    return options_.console_input ? options_.console_input() : platform::read_terminal_key();
+}
+
+void CaptureHost::console_print(std::string_view text) {
+    if (options_.console_output) {
+        options_.console_output(text);
+    } else {
+        platform::write_console(text);
+    }
+}
+
+void CaptureHost::console_clear() {}
+
+std::optional<std::string> CaptureHost::environment_variable(std::string_view name) {
+    if (options_.environment) return options_.environment(name);
+    const std::string key(name);
+    const char* value = std::getenv(key.c_str());
+    if (!value) return std::nullopt;
+    return std::string(value);
+}
+
+std::string CaptureHost::environment_block() {
+    std::string block;
+    if (!options_.environment_entries.empty()) {
+        for (const std::string& entry : options_.environment_entries) block += entry + '\0';
+    } else {
+        for (char** e = environ; e && *e; ++e) block += std::string(*e) + '\0';
+    }
+    block += '\0';
+    return block;
+}
+
+void CaptureHost::scene_changed(std::string_view label) { scene_ = std::string(label); }
+
+void CaptureHost::exit(int status) {
+    if (!finish()) {
+        std::fprintf(stderr, "firstlight: cannot finish the capture files in %s\n", options_.output_dir.c_str());
+        throw platform::ExitRequest{1};
+    }
+    throw platform::ExitRequest{status};
+}
+
+}  // namespace fl::capture

@@ -1,0 +1,82 @@
+#include "platform/pc/pit.h"
+
+#include <mutex>
+
+#include "platform/host.h"
+#include "platform/pc/port_bus.h"
+
+namespace fl::pc {
+namespace {
+
+class Pit final : public PortDevice {
+public:
+    std::uint8_t read8(std::uint16_t port) override {
+        if (port != 0x40) return 0xFF;
+        const std::lock_guard lock(mutex);
+        // Mode 3 counts down by two per input clock and reloads every half period.
+        const std::uint64_t clocks = platform::host().timer_input_clocks();
+        const std::uint32_t half = divisor / 2 ? divisor / 2 : 1;
+        const std::uint32_t count = static_cast<std::uint32_t>(divisor - 2 * (clocks % half)) & 0xFFFF;
+        const bool high = read_high;
+        read_high = !read_high;
+        return static_cast<std::uint8_t>(high ? count >> 8 : count & 0xFF);
+    }
+
+    void write8(std::uint16_t port, std::uint8_t value) override {
+        std::uint32_t loaded = 0;
+        {
+            const std::lock_guard lock(mutex);
+            if (port == 0x43) {
+                if ((value >> 6) == 0) {  // channel 0
+                    command = value;
+                    write_high = false;
+                    read_high = false;
+                }
+                return;
+            }
+            if (port != 0x40) return;
+            if (!write_high) {
+                low_byte = value;
+                write_high = true;
+                return;
+            }
+            write_high = false;
+            const std::uint32_t raw = low_byte | (std::uint32_t{value} << 8);
+            divisor = raw == 0 ? 0x10000 : raw;
+            loaded = divisor;
+        }
+        platform::host().tick_divisor_changed(loaded);
+    }
+
+    std::mutex mutex;
+    std::uint32_t divisor = 0x10000;
+    std::uint8_t command = 0x36;
+    std::uint8_t low_byte = 0;
+    bool write_high = false;
+    bool read_high = false;
+};
+
+Pit pit;
+
+}  // namespace
+
+void install_pit() {
+    claim_ports(0x40, 1, &pit);
+    claim_ports(0x43, 1, &pit);
+    const std::lock_guard lock(pit.mutex);
+    pit.divisor = 0x10000;
+    pit.command = 0x36;
+    pit.write_high = pit.read_high = false;
+}
+
+std::uint32_t pit_divisor() {
+    const std::lock_guard lock(pit.mutex);
+    return pit.divisor;
+}
+
+std::uint8_t pit_last_command() {
+    const std::lock_guard lock(pit.mutex);
+    return pit.command;
+}
+
+}  // namespace fl::pc

@@ -1,0 +1,14 @@
+#pragma once
+// Channel 0 of the programmable interval timer (command port 43h, data port 40h). Loading a divisor
+// tells the host, which raises IRQ 0 at 1,193,182 Hz / divisor. Reads of 40h give the running count.
+#include <cstdint>
+
+namespace fl::pc {
+
+constexpr std::uint32_t PIT_INPUT_HZ = 1193182;
+
+void install_pit();
+std::uint32_t pit_divisor();  // 65,536 for a loaded 0
+std::uint8_t pit_last_command();
+
+}  // namespace fl::pc

@@ -1,0 +1,49 @@
+#include <png.h>
+
+#include <cstring>
+
+#include "platform/host.h"
+
+namespace fl::platform {
+namespace {
+
+struct Reader {
+    std::span<const std::uint8_t> data;
+    std::size_t offset = 0;
+};
+
+void read_bytes(png_structp png, png_bytep out, png_size_t count) {
+    auto* reader = static_cast<Reader*>(png_get_io_ptr(png));
+    if (reader->offset + count > reader->data.size()) png_error(png, "truncated");
+    std::memcpy(out, reader->data.data() + reader->offset, count);
+    reader->offset += count;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> decode_indexed_png(std::span<const std::uint8_t> data, int width, int height) {
+    if (data.size() < 8 || png_sig_cmp(data.data(), 0, 8) != 0) return {};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::vector<std::uint8_t> pixels;
+    Reader reader{data, 0};
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return {};
+    }
+    png_set_read_fn(png, &reader, read_bytes);
+    png_read_info(png, info);
+    if (png_get_image_width(png, info) != static_cast<png_uint_32>(width) ||
+        png_get_image_height(png, info) != static_cast<png_uint_32>(height) ||
+        png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || png_get_bit_depth(png, info) != 8 ||
+        png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return {};
+    }
+    pixels.resize(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y) png_read_row(png, pixels.data() + static_cast<std::size_t>(y) * width, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return pixels;
+}
+
+}  // namespace fl::platform

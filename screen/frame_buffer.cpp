@@ -1,0 +1,62 @@
+#include "screen/frame_buffer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "assets.h"
+#include "platform/host.h"
+
+namespace fl {
+namespace {
+
+std::array<std::uint8_t, FRAME_SIZE> decode_background() {
+    std::array<std::uint8_t, FRAME_SIZE> picture{};
+    const std::vector<std::uint8_t> pixels =
+        platform::decode_indexed_png(assets::background_png, SCREEN_WIDTH, SCREEN_HEIGHT);
+    if (pixels.size() != FRAME_SIZE) {
+        std::fputs("firstlight: the embedded background picture is damaged\n", stderr);
+        std::abort();
+    }
+    std::memcpy(picture.data(), pixels.data(), FRAME_SIZE);
+    return picture;
+}
+
+const std::array<std::uint8_t, FRAME_SIZE>& picture_instance() {
+    static const std::array<std::uint8_t, FRAME_SIZE> picture = decode_background();
+    return picture;
+}
+
+}  // namespace
+
+alignas(64) std::array<std::uint8_t, BACK_BUFFER_SIZE> back_buffer{};
+std::array<std::uint32_t, ROW_OFFSET_ENTRIES> row_offset_table{};
+const std::array<std::uint8_t, FRAME_SIZE>& background_picture = picture_instance();
+
+void build_row_offset_table() {
+    for (int y = 0; y < ROW_OFFSET_ENTRIES; ++y) row_offset_table[y] = static_cast<std::uint32_t>(y) * SCREEN_WIDTH;
+}
+
+void copy_background() { std::memcpy(back_buffer.data(), background_picture.data(), FRAME_SIZE); }
+
+void reveal_background(std::uint8_t level) {
+    for (std::uint32_t i = 0; i < FRAME_SIZE; ++i) {
+        if (level <= background_picture[i]) back_buffer[i] = level;
+    }
+}
+
+void overlay_background() {
+    for (std::uint32_t i = 0; i < FRAME_SIZE; ++i) {
+        if (background_picture[i] != BACKGROUND_KEY) back_buffer[i] = background_picture[i];
+    }
+}
+
+void fill_back_buffer(std::uint8_t colour) { std::memset(back_buffer.data(), colour, FRAME_SIZE); }
+
+void replace_key_with_background() {
+    for (std::uint32_t i = 0; i < FRAME_SIZE; ++i) {
+        if (back_buffer[i] == SWARM_KEY) back_buffer[i] = background_picture[i];
+    }
+}
+
+}  // namespace fl

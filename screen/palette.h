@@ -1,0 +1,29 @@
+#pragma once
+// The 256-entry palette: two stored blocks and the generated ramp in three variants.
+#include <array>
+#include <cstdint>
+#include <functional>
+
+namespace fl {
+
+struct PaletteEntry {
+    std::uint8_t red = 0, green = 0, blue = 0;
+};
+
+extern const std::array<PaletteEntry, 64> palette_low;   // entries 0..63
+extern const std::array<PaletteEntry, 64> palette_high;  // entries 128..191
+
+// Carried from one ramp generation to the next; 0 at program start, never reset.
+extern std::uint8_t ramp_green_fraction;
+extern std::uint8_t ramp_blue_fraction;
+// The plasma scene's fade step.
+extern std::uint8_t ramp_fade;
+
+enum class Ramp : std::uint8_t { one = 1, two = 2, three = 3 };
+
+// Emits the 64 entries of a ramp (component bytes as generated, before any 6-bit cut).
+void build_ramp(Ramp ramp, const std::function<void(const PaletteEntry&)>& emit);
+void load_scene_palette(Ramp ramp);
+void load_ramp_faded(std::uint8_t fade);
+
+}  // namespace fl

@@ -1,0 +1,53 @@
+# Shared by ./run and ./test: installs what the build needs, then configures and builds.
+# Usage: . scripts/setup.sh; fl_setup BUILD_DIR [cmake options...]
+
+FL_PACKAGES="cmake g++ make pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev"
+
+fl_missing_packages() {
+    local missing=""
+    for p in $FL_PACKAGES; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+            missing="$missing $p"
+        fi
+    done
+    echo "$missing"
+}
+
+fl_install_dependencies() {
+    command -v dpkg-query >/dev/null 2>&1 || return 0  # not Debian: trust the machine
+    local missing
+    missing=$(fl_missing_packages)
+    [ -z "$missing" ] && return 0
+    if [ "$(id -u)" = 0 ]; then
+        echo "Installing:$missing"
+        export DEBIAN_FRONTEND=noninteractive
+        apt-get update -qq && apt-get install -y -qq $missing >/dev/null || {
+            echo "apt-get could not install:$missing" >&2
+            return 1
+        }
+    else
+        echo "Missing packages:$missing" >&2
+        echo "Install them with:  sudo apt-get install -y$missing" >&2
+        return 1
+    fi
+}
+
+fl_jobs() {
+    nproc 2>/dev/null || echo 2
+}
+
+fl_setup() {
+    local build_dir=$1
+    shift
+    fl_install_dependencies || exit 1
+    if [ ! -f "$build_dir/CMakeCache.txt" ]; then
+        cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null || exit 1
+    elif [ $# -gt 0 ]; then
+        cmake -S . -B "$build_dir" "$@" >/dev/null || exit 1
+    fi
+    cmake --build "$build_dir" -j "$(fl_jobs)" -- --no-print-directory >"$build_dir/build.log" 2>&1 || {
+        grep -E "error|Error" "$build_dir/build.log" | head -40 >&2
+        echo "build failed; see $build_dir/build.log" >&2
+        exit 1
+    }
+}

@@ -1,0 +1,80 @@
+#include "demo_harness.h"
+
+#include <atomic>
+
+#include "control/demo.h"
+#include "platform/console.h"
+#include "platform/pc/machine.h"
+
+namespace fl::testing {
+namespace {
+std::atomic<bool> demo_ran{false};
+}
+
+std::uint64_t hash_bytes(const std::uint8_t* data, std::size_t size, std::uint64_t seed) {
+    std::uint64_t h = seed;
+    for (std::size_t i = 0; i < size; ++i) {
+        h ^= data[i];
+        h *= 1099511628211ULL;
+    }
+    return h;
+}
+
+DemoResult run_demo_on_capture(capture::CaptureOptions options, std::string answers,
+                               std::vector<std::string> environment) {
+    DemoResult result;
+    if (demo_ran.exchange(true)) return result;
+    result.ran = true;
+    std::size_t next_answer = 0;
+    if (!options.console_input) {
+        options.console_input = [answers, &next_answer]() -> platform::ConsoleKey {
+            if (next_answer >= answers.size()) return {0, 0};
+            const auto c = static_cast<std::uint8_t>(answers[next_answer++]);
+            return {c, platform::scan_code_for_ascii(c)};
+        };
+    }
+    if (!options.console_output) options.console_output = [&result](std::string_view t) { result.console += t; };
+    if (!options.environment) {
+        options.environment = [environment](std::string_view name) -> std::optional<std::string> {
+            for (const std::string& e : environment) {
+                if (e.size() > name.size() && e.compare(0, name.size(), name) == 0 && e[name.size()] == '=') {
+                    return e.substr(name.size() + 1);
+                }
+            }
+            return std::nullopt;
+        };
+    }
+    // An empty environment block still needs one entry to be used instead of the process's.
+    options.environment_entries = environment.empty() ? std::vector<std::string>{"FIRSTLIGHT_TEST=1"} : environment;
+    auto user_refresh = options.on_refresh;
+    options.on_refresh = [&result, user_refresh](const capture::RefreshInfo& info) {
+        RecordedRefresh r{info.index, info.time_units, info.tick_count, info.scene, 0};
+        r.picture_hash = hash_bytes(info.pixels, 64000);
+        r.picture_hash = hash_bytes(reinterpret_cast<const std::uint8_t*>(info.palette->data()),
+                                    sizeof(*info.palette), r.picture_hash);
+        result.refreshes.push_back(r);
+        if (user_refresh) user_refresh(info);
+    };
+    capture::CaptureHost host(std::move(options));
+    if (!host.open()) return result;
+    platform::set_host(&host);
+    pc::reset_machine();
+    try {
+        run_demo();
+    } catch (const platform::ExitRequest& exit) {
+        result.status = exit.status;
+    }
+    platform::set_host(nullptr);
+    return result;
+}
+
+std::vector<SceneSpan> scene_spans(const std::vector<RecordedRefresh>& refreshes) {
+    std::vector<SceneSpan> spans;
+    for (const RecordedRefresh& r : refreshes) {
+        if (spans.empty() || spans.back().scene != r.scene) spans.push_back({r.scene, r.index, 0});
+        ++spans.back().count;
+    }
+    return spans;
+}
+
+}  // namespace fl::testing

@@ -1,0 +1,20 @@
+"""Minimal writer of 8-bit indexed PNG files (standard library only)."""
+import struct
+import zlib
+
+
+def _chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+
+def write_indexed_png(path, width, height, pixels, palette):
+    """pixels: bytes of width*height palette indices; palette: list of (r, g, b) 8-bit triples."""
+    raw = b"".join(b"\x00" + bytes(pixels[y * width:(y + 1) * width]) for y in range(height))
+    plte = b"".join(bytes(c) for c in palette)
+    data = (b"\x89PNG\r\n\x1a\n"
+            + _chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 3, 0, 0, 0))
+            + _chunk(b"PLTE", plte)
+            + _chunk(b"IDAT", zlib.compress(raw, 9))
+            + _chunk(b"IEND", b""))
+    with open(path, "wb") as f:
+        f.write(data)
