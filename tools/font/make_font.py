@@ -85,10 +85,10 @@ GLYPHS = {
     "?": [arc(CX, T + 5, RX - 1, 5, 160, -60) + [(CX, B - 7)], dot(CX, B)],
     ",": [(dot(CX - 1, B - 1), 2.3), ([(CX - 1, B - 1), (CX - 3, B + 1.5)], 1.5)],
     # Opening and closing quotation marks, in the upper third of the cell.
-    '"': [(dot(x, 6.5), 2.3) for x in (CX - 4, CX + 4)]
-         + [([(x, 6.5), (x + 2, 1.8)], 1.5) for x in (CX - 4, CX + 4)],
-    "#": [(dot(x, 3.5), 2.3) for x in (CX - 4, CX + 4)]
-         + [([(x, 3.5), (x - 2, 8.2)], 1.5) for x in (CX - 4, CX + 4)],
+    '"': [(dot(x, 5.4), 2.3) for x in (CX - 4, CX + 4)]
+         + [([(x, 5.4), (x + 2, 1.5)], 1.5) for x in (CX - 4, CX + 4)],
+    "#": [(dot(x, 2.6), 2.3) for x in (CX - 4, CX + 4)]
+         + [([(x, 2.6), (x - 2, 6.1)], 1.5) for x in (CX - 4, CX + 4)],
 }
 
 
