@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "disc_reference.h"
+#include "golden.h"
 #include "raster/discs.h"
+#include "screen/frame_buffer.h"
+#include "screen/upscale.h"
 
 namespace {
 
@@ -214,5 +218,23 @@ TEST(Discs, ArrangementsMatchThePlainRendererOverAllTheirFrames) {
         }
     }
 }
+
+}  // namespace
+
+namespace {
+
+// A disc frame as the scenes show it: the 80 x 50 picture enlarged into the frame.
+void expect_golden_disc_frame(const std::string& name, void (*draw)(), int frame) {
+    fl::init_discs();
+    for (int n = 0; n <= frame; ++n) draw();
+    fl::build_lerp4_table();
+    std::memcpy(fl::back_buffer.data(), fl::disc_image.data(), fl::disc_image.size());
+    fl::upscale_colour_offset = 64;
+    fl::upscale_4x();
+    golden::expect_frame(name, fl::back_buffer.data());
+}
+
+TEST(Discs, GoldenFanFrame) { expect_golden_disc_frame("disc_fan", fl::draw_disc_fan, 12); }
+TEST(Discs, GoldenScatterFrame) { expect_golden_disc_frame("disc_scatter", fl::draw_disc_scatter, 30); }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "golden.h"
 #include "screen/frame_buffer.h"
 #include "screen/plasma.h"
 
@@ -74,6 +75,17 @@ TEST_F(Plasma, PictureRepeatsEvery64Frames) {
     }
     EXPECT_EQ(fl::plasma_scroll_u, 12);
     EXPECT_EQ(fl::plasma_scroll_v, 200);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Plasma, GoldenFrame) {
+    fl::plasma_scroll_u = 40;
+    fl::plasma_scroll_v = 40;
+    fl::draw_ring_plasma();
+    golden::expect_frame("ring_plasma", fl::back_buffer.data());
 }
 
 }  // namespace
