@@ -125,9 +125,17 @@ bool call(std::uint8_t function, std::uint8_t ah, std::uint8_t bl, std::uint8_t 
     return player_call(regs);
 }
 
-bool load_image(const std::vector<std::uint8_t>& image, std::uint8_t irq) {
+void prepare_machine() {
     pc::reset_machine();
     player_reset();
+}
+
+bool load_image(const std::vector<std::uint8_t>& image, std::uint8_t irq) {
+    prepare_machine();
+    return load_prepared(image, irq);
+}
+
+bool load_prepared(const std::vector<std::uint8_t>& image, std::uint8_t irq) {
     std::memcpy(platform::linear_memory() + TEST_SEGMENT * 16U, image.data(), image.size());
     call(1, 1, 0, irq, 0, TEST_PORT);
     player_set_module_size(static_cast<std::uint32_t>(image.size()));

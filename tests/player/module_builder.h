@@ -48,6 +48,9 @@ constexpr std::uint16_t TEST_PORT = 0x220;
 // Fresh machine and player; the image at segment 0x9000; functions 1 (GUS on IRQ 11) and 7.
 // Returns the carry of function 7.
 bool load_image(const std::vector<std::uint8_t>& image, std::uint8_t irq = 11);
+// The same in two steps, for a test that puts a device on the bus between them.
+void prepare_machine();
+bool load_prepared(const std::vector<std::uint8_t>& image, std::uint8_t irq = 11);
 bool load(const ModuleBuilder& module);
 // Function 2, then `ticks` ticks as the card's timer would run them.
 void start_and_tick(std::uint32_t ticks);
