@@ -88,6 +88,7 @@ void clear_song() {
     p.orders.fill(ORDER_END);
     p.pattern_paras.fill(0);
     p.song_loops = 0;
+    p.loop_back_pending = false;
     p.current_order = 0;
 }
 

@@ -161,7 +161,8 @@ struct ModulePlayer {
     // For observers (firstlight-play --trace, tests): what each voice was last told.
     std::array<std::uint16_t, CHANNELS> voice_pitch{};
     std::array<std::uint8_t, CHANNELS> voice_started{};
-    std::uint32_t song_loops = 0;  // times the song went back to an earlier order
+    std::uint32_t song_loops = 0;  // rows read after the song went back to an earlier order
+    bool loop_back_pending = false;
     std::uint16_t current_order = 0;
     void (*after_tick)() = nullptr;  // run by the interrupt handler after each player_tick
 };
