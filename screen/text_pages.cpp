@@ -34,7 +34,7 @@ struct PageWriter {
 
 constexpr std::array<std::uint8_t, 550> write_pages() {
     PageWriter w;
-    w.page(4, {" NO SLEEP ", "", "TILL  DAWN"});                              // 0 opening motto
+    w.page(4, {" NO SLEEP ", "", "TILL LIGHT"});                              // 0 opening motto
     w.page(4, {"HEY GRUMBO", "STILL UP ?", "", "GO GO GO !"});                // 1 greeting
     w.page(4, {"HERE COMES", "OUR  FIRST", "  VECTOR  ", "INTRO  !!!"});      // 2
     w.page(4, {"    IT    ", "IS  CALLED", "FIRSTLIGHT", "  !!!!!!  "});      // 3 title
@@ -47,7 +47,7 @@ constexpr std::array<std::uint8_t, 550> write_pages() {
     w.page(4, {"YES, THIS ", "IS  REAL  ", "TIME PHONG", "SHADING !!"});      // 10 the disc scene
     w.page(4, {"", "   BYE !  "});                                            // 11
     // The closing page types 69 of its 70 characters: its last cell stays a space.
-    w.page(7, {"    NO    ", "  SLEEP   ", "   TILL   ", "   DAWN   ", "", "EXCEPT FOR", "  GRUMBO  "});
+    w.page(7, {"    NO    ", "  SLEEP   ", "   TILL   ", "  LIGHT   ", "", "EXCEPT FOR", "  GRUMBO  "});
     if (w.used != 550) throw "pages do not fill 550 bytes";
     return w.bytes;
 }

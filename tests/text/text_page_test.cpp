@@ -144,7 +144,11 @@ TEST_F(TextPageTest, StoredPagesStayInsideTheirArea) {
 }
 
 TEST(TextPages, HoldOnlyDrawableCodesAndTheHeadingsOfTheCredits) {
-    for (std::uint8_t c : text_pages) EXPECT_TRUE(c >= 0x20 && c <= 0x5A) << int{c};
+    // 'W' and the digits have empty glyphs: a word holding one would show with a gap.
+    for (std::uint8_t c : text_pages) {
+        EXPECT_TRUE(c >= 0x20 && c <= 0x5A) << int{c};
+        EXPECT_TRUE(c != 'W' && (c < '0' || c > '9')) << "page holds '" << static_cast<char>(c) << "'";
+    }
     auto line = [](int page, int number) {
         return std::string(reinterpret_cast<const char*>(text_page(page)) + number * LINE_CHARS, LINE_CHARS);
     };
