@@ -23,8 +23,13 @@ struct DiscRayConstants {
 
 DiscRayConstants ray_constants() { return {disc_centre, disc_axis_w}; }
 
-// Everything after the hit point H is known: the radius, depth and shade tests.
+// Everything after the hit point H is known: the depth and radius tests, then the shade.
 inline void finish_ray(const DiscRayConstants& k, int pixel, std::int32_t hx, std::int32_t hy, std::int32_t hz) {
+
+    // The depth test comes first because it is cheaper; a ray that fails either test leaves nothing
+    // behind, so their order does not show.
+    std::int32_t& stored = disc_depth[static_cast<std::size_t>(pixel)];
+    if (hz >= stored) return;  // on equal depth the disc drawn first keeps the pixel
 
     const std::int32_t ex = sub32(hx, k.centre.x);
     const std::int32_t ey = sub32(hy, k.centre.y);
@@ -33,9 +38,6 @@ inline void finish_ray(const DiscRayConstants& k, int pixel, std::int32_t hx, st
                             static_cast<std::uint32_t>(disc_product(ey, ey)) +
                             static_cast<std::uint32_t>(disc_product(ez, ez));
     if (e > DISC_RADIUS_SQ) return;
-
-    std::int32_t& stored = disc_depth[static_cast<std::size_t>(pixel)];
-    if (hz >= stored) return;  // on equal depth the disc drawn first keeps the pixel
     stored = hz;
 
     const std::int32_t s =

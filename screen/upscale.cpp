@@ -1,5 +1,7 @@
 #include "screen/upscale.h"
 
+#include <cstring>
+
 #include "screen/frame_buffer.h"
 
 namespace fl {
@@ -40,8 +42,7 @@ void upscale_4x() {
     // pixel of the next row; the very last one runs towards 0, like the zero row below it.
     for (std::size_t i = 0; i < SOURCE_PIXELS; ++i) {
         const std::uint8_t next = i + 1 < SOURCE_PIXELS ? back_buffer[i + 1] : 0;
-        const std::uint8_t* run = lerp4(back_buffer[i], next);
-        for (std::size_t k = 0; k < 4; ++k) upscale_rows[4 * i + k] = run[k];
+        std::memcpy(&upscale_rows[4 * i], lerp4(back_buffer[i], next), 4);
     }
     // Stretch each column four times, over the input, which the first pass has consumed.
     const std::uint8_t offset = upscale_colour_offset;
@@ -49,9 +50,17 @@ void upscale_4x() {
         const std::uint8_t* upper = &upscale_rows[r * UPSCALE_ROW_BYTES];
         const std::uint8_t* lower = upper + UPSCALE_ROW_BYTES;
         std::uint8_t* out = &back_buffer[4 * r * SCREEN_WIDTH];
+        // All lookups of the block first, then the four output rows, each written in order.
+        std::uint32_t runs[UPSCALE_ROW_BYTES];
         for (std::size_t x = 0; x < UPSCALE_ROW_BYTES; ++x) {
-            const std::uint8_t* run = lerp4(upper[x], lower[x]);
-            for (std::size_t k = 0; k < 4; ++k) out[k * SCREEN_WIDTH + x] = static_cast<std::uint8_t>(run[k] + offset);
+            std::memcpy(&runs[x], lerp4(upper[x], lower[x]), 4);
+        }
+        for (std::size_t k = 0; k < 4; ++k) {
+            std::uint8_t* line = out + k * SCREEN_WIDTH;
+            const unsigned shift = 8 * static_cast<unsigned>(k);
+            for (std::size_t x = 0; x < UPSCALE_ROW_BYTES; ++x) {
+                line[x] = static_cast<std::uint8_t>((runs[x] >> shift) + offset);
+            }
         }
     }
 }
