@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "raster/disc_bound.h"
 #include "raster/disc_fixed.h"
 #include "raster/discs.h"
 
@@ -51,6 +52,17 @@ inline std::int32_t ray_length(std::int32_t d) {
     return low32(disc_numerator_1024 / static_cast<std::int64_t>(d));
 }
 
+// The depth test of finish_ray, made before dividing, for a ray with t = trunc(|n| / |d|) >= 1. While
+// 200 t does not wrap (t <= LONGEST_UNWRAPPED_DEPTH), H.z = 200 t >= stored > 0 exactly when
+// t >= ceil(stored / 200), that is when |n| >= ceil(stored / 200) |d|. Other rays say nothing here.
+constexpr std::int64_t LONGEST_UNWRAPPED_DEPTH = std::numeric_limits<std::int32_t>::max() / RAY_Z_UNITS;
+
+inline bool behind_stored_depth(std::int64_t abs_n, std::int64_t abs_d, std::int32_t stored) {
+    if (stored <= 0 || abs_n >= (LONGEST_UNWRAPPED_DEPTH + 1) * abs_d) return false;
+    const std::int64_t nearest_behind = (static_cast<std::int64_t>(stored) + RAY_Z_UNITS - 1) / RAY_Z_UNITS;
+    return abs_n >= nearest_behind * abs_d;
+}
+
 // The general loop, for a plane whose N x 1024 does not fit in 32 bits (a centre 2,048 units or more
 // from the eye; the scenes never get there).
 void cast_rays_wide_numerator() {
@@ -68,7 +80,11 @@ int disc_shade_index(std::int32_t s, std::int32_t q) {
     if (q <= 0) return 0;
     const std::int64_t square = static_cast<std::int64_t>(s) * s;
     if (square >= SHADE_QUOTIENT_LIMIT * q) return DISC_LEVEL_ENTRIES - 1;
-    return static_cast<int>((square / q) >> 2);
+    // Below the limit the square is under 1044 x 2^31 < 2^42, so it and q are exact doubles; their
+    // quotient, under 1044, is rounded by less than 2^-42 while a fraction sits at least 1/q > 2^-31
+    // from the next integer: truncating it gives the integer quotient, without a 64-bit division.
+    const auto quotient = static_cast<std::int64_t>(static_cast<double>(square) / static_cast<double>(q));
+    return static_cast<int>(quotient >> 2);
 }
 
 void cast_disc_ray(int pixel, std::int32_t rx, std::int32_t ry) {
@@ -90,20 +106,30 @@ void cast_disc_rays() {
     // From here t = n / d needs only a 32-bit division, and t > 0 exactly when d has the sign of n
     // and |d| <= |n|, which is tested before dividing.
     const std::int32_t n = static_cast<std::int32_t>(numerator);
+    const std::int64_t abs_n = n < 0 ? -static_cast<std::int64_t>(n) : n;
     const DiscRayConstants k = ray_constants();
     const std::uint32_t nx = static_cast<std::uint32_t>(disc_normal.x);
     const std::uint32_t ny = static_cast<std::uint32_t>(disc_normal.y);
+    DiscRayBound bound(n, disc_normal.x, disc_normal.y, disc_nzr, k.centre.x, k.centre.y, k.centre.z);
+    const bool bounded = bound.usable();
     for (int row = 0; row < DISC_IMAGE_HEIGHT; ++row) {
         const std::int32_t row_step = row - CENTRE_ROW;
+        if (bounded) bound.start_row(row_step);
         // d = nzr + row_step x ny + column_step x nx, all modulo 2^32.
         std::uint32_t d_bits = static_cast<std::uint32_t>(disc_nzr) + static_cast<std::uint32_t>(row_step) * ny -
                                static_cast<std::uint32_t>(CENTRE_COLUMN) * nx;
         for (int column = 0; column < DISC_IMAGE_WIDTH; ++column, d_bits += nx) {
             const std::int32_t d = static_cast<std::int32_t>(d_bits);
-            if (n > 0 ? (d <= 0 || d > n) : (d >= 0 || d < n)) continue;
+            if (n > 0 ? (d <= 0 || d > n) : (d >= 0 || d < n)) {
+                if (bounded) bound.step();
+                continue;
+            }
+            const std::int64_t abs_d = d < 0 ? -static_cast<std::int64_t>(d) : d;
+            if (bounded && !bound.may_hit_and_step(abs_d)) continue;
+            const int pixel = row * DISC_IMAGE_WIDTH + column;
+            if (behind_stored_depth(abs_n, abs_d, disc_depth[static_cast<std::size_t>(pixel)])) continue;
             const std::int64_t t = n / d;
-            finish_ray(k, row * DISC_IMAGE_WIDTH + column, low32((column - CENTRE_COLUMN) * t), low32(row_step * t),
-                       low32(RAY_Z_UNITS * t));
+            finish_ray(k, pixel, low32((column - CENTRE_COLUMN) * t), low32(row_step * t), low32(RAY_Z_UNITS * t));
         }
     }
 }
