@@ -1,6 +1,9 @@
 #include "screen/text_page.h"
 
+#include <cstring>
+
 #include "screen/frame_buffer.h"
+#include "screen/glyph_runs.h"
 #include "screen/text_font.h"
 
 namespace fl {
@@ -28,15 +31,14 @@ void draw_glyph(std::uint8_t code, std::uint32_t offset) {
     // A space draws nothing; no page holds a code without a glyph, and one would draw nothing too
     // rather than read past the font.
     if (code < FIRST_GLYPH_CODE || code > LAST_GLYPH_CODE) return;
-    const std::uint8_t* glyph = font_glyphs.data() + (code - FIRST_GLYPH_CODE) * GLYPH_BYTES;
-    for (std::uint32_t r = 0; r < GLYPH_SIZE; ++r) {
-        for (std::uint32_t k = 0; k < GLYPH_SIZE; ++k) {
-            if (glyph[r * GLYPH_SIZE + k] == 0) continue;
-            const std::uint32_t p = offset + r * SCREEN_WIDTH + k;
-            // The shadow goes first, so a later ink pixel at the same place covers it.
-            back_buffer[p + SCREEN_WIDTH + 1] = SHADOW_COLOUR;
-            back_buffer[p] = TEXT_COLOUR;
-        }
+    // Pixel by pixel, each ink pixel puts its shadow one down and one right, then itself; so a pixel
+    // ends as ink where the glyph has ink, else as shadow where the pixel up-left has ink. A run's
+    // shadow lies on the next row, which this row's ink never touches, and the next row's ink comes
+    // after it: drawing shadow run then ink run, row by row, leaves the same picture.
+    for (const GlyphRun& run : glyph_runs(code)) {
+        std::uint8_t* ink = &back_buffer[offset + run.offset];
+        std::memset(ink + SCREEN_WIDTH + 1, SHADOW_COLOUR, run.length);
+        std::memset(ink, TEXT_COLOUR, run.length);
     }
 }
 
