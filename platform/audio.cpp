@@ -1,9 +1,10 @@
 #include "platform/audio.h"
 
 #include <algorithm>
-#include <cmath>
 #include <mutex>
 #include <vector>
+
+#include "platform/sample_convert.h"
 
 namespace fl::platform {
 namespace {
@@ -35,10 +36,8 @@ void render_audio(std::int16_t* out, std::size_t frames, std::uint32_t rate_hz) 
         const std::lock_guard lock(sources_mutex);
         for (AudioSource* source : sources) source->render(mix_buffer.data(), frames, rate_hz);
     }
-    for (std::size_t i = 0; i < frames * 2; ++i) {
-        const float v = std::clamp(mix_buffer[i], -1.0F, 1.0F) * 32767.0F;
-        out[i] = static_cast<std::int16_t>(std::lrint(v));
-    }
+    const float* mixed = mix_buffer.data();
+    for (std::size_t i = 0; i < frames * 2; ++i) out[i] = sample_to_int16(mixed[i]);
 }
 
 }  // namespace fl::platform
