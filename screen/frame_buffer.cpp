@@ -39,24 +39,27 @@ void build_row_offset_table() {
 
 void copy_background() { std::memcpy(back_buffer.data(), background_picture.data(), FRAME_SIZE); }
 
+// The compositing loops below write every pixel, keeping its old value where nothing changes, and
+// read through unaliased pointers: plain selects the compiler turns into vector code.
+
 void reveal_background(std::uint8_t level) {
-    for (std::uint32_t i = 0; i < FRAME_SIZE; ++i) {
-        if (level <= background_picture[i]) back_buffer[i] = level;
-    }
+    std::uint8_t* __restrict frame = back_buffer.data();
+    const std::uint8_t* __restrict picture = background_picture.data();
+    for (std::uint32_t i = 0; i < FRAME_SIZE; ++i) frame[i] = level <= picture[i] ? level : frame[i];
 }
 
 void overlay_background() {
-    for (std::uint32_t i = 0; i < FRAME_SIZE; ++i) {
-        if (background_picture[i] != BACKGROUND_KEY) back_buffer[i] = background_picture[i];
-    }
+    std::uint8_t* __restrict frame = back_buffer.data();
+    const std::uint8_t* __restrict picture = background_picture.data();
+    for (std::uint32_t i = 0; i < FRAME_SIZE; ++i) frame[i] = picture[i] != BACKGROUND_KEY ? picture[i] : frame[i];
 }
 
 void fill_back_buffer(std::uint8_t colour) { std::memset(back_buffer.data(), colour, FRAME_SIZE); }
 
 void replace_key_with_background() {
-    for (std::uint32_t i = 0; i < FRAME_SIZE; ++i) {
-        if (back_buffer[i] == SWARM_KEY) back_buffer[i] = background_picture[i];
-    }
+    std::uint8_t* __restrict frame = back_buffer.data();
+    const std::uint8_t* __restrict picture = background_picture.data();
+    for (std::uint32_t i = 0; i < FRAME_SIZE; ++i) frame[i] = frame[i] == SWARM_KEY ? picture[i] : frame[i];
 }
 
 }  // namespace fl
