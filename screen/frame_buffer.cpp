@@ -59,7 +59,11 @@ void fill_back_buffer(std::uint8_t colour) { std::memset(back_buffer.data(), col
 void replace_key_with_background() {
     std::uint8_t* __restrict frame = back_buffer.data();
     const std::uint8_t* __restrict picture = background_picture.data();
-    for (std::uint32_t i = 0; i < FRAME_SIZE; ++i) frame[i] = frame[i] == SWARM_KEY ? picture[i] : frame[i];
+    for (std::uint32_t i = 0; i < FRAME_SIZE; ++i) {
+        // As a mask: GCC turns the plain select back into a branch around the store.
+        const auto keyed = static_cast<std::uint8_t>(-static_cast<int>(frame[i] == SWARM_KEY));
+        frame[i] = static_cast<std::uint8_t>((picture[i] & keyed) | (frame[i] & ~keyed));
+    }
 }
 
 }  // namespace fl
