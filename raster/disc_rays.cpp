@@ -108,28 +108,28 @@ void cast_disc_rays() {
     const std::int32_t n = static_cast<std::int32_t>(numerator);
     const std::int64_t abs_n = n < 0 ? -static_cast<std::int64_t>(n) : n;
     const DiscRayConstants k = ray_constants();
-    const std::uint32_t nx = static_cast<std::uint32_t>(disc_normal.x);
-    const std::uint32_t ny = static_cast<std::uint32_t>(disc_normal.y);
-    DiscRayBound bound(n, disc_normal.x, disc_normal.y, disc_nzr, k.centre.x, k.centre.y, k.centre.z);
-    const bool bounded = bound.usable();
+    const DiscRayBound bound(n, disc_normal.x, disc_normal.y, disc_nzr, k.centre.x, k.centre.y, k.centre.z);
     for (int row = 0; row < DISC_IMAGE_HEIGHT; ++row) {
         const std::int32_t row_step = row - CENTRE_ROW;
-        if (bounded) bound.start_row(row_step);
         // d = nzr + row_step x ny + column_step x nx, all modulo 2^32.
-        std::uint32_t d_bits = static_cast<std::uint32_t>(disc_nzr) + static_cast<std::uint32_t>(row_step) * ny -
-                               static_cast<std::uint32_t>(CENTRE_COLUMN) * nx;
-        for (int column = 0; column < DISC_IMAGE_WIDTH; ++column, d_bits += nx) {
-            const std::int32_t d = static_cast<std::int32_t>(d_bits);
-            if (n > 0 ? (d <= 0 || d > n) : (d >= 0 || d < n)) {
-                if (bounded) bound.step();
-                continue;
-            }
+        const std::uint32_t row_d = static_cast<std::uint32_t>(disc_nzr) +
+                                    static_cast<std::uint32_t>(row_step) * static_cast<std::uint32_t>(disc_normal.y);
+        const auto cast_ray = [&](std::int32_t column_step) {
+            const auto d = static_cast<std::int32_t>(
+                row_d + static_cast<std::uint32_t>(column_step) * static_cast<std::uint32_t>(disc_normal.x));
+            if (n > 0 ? (d <= 0 || d > n) : (d >= 0 || d < n)) return;
             const std::int64_t abs_d = d < 0 ? -static_cast<std::int64_t>(d) : d;
-            if (bounded && !bound.may_hit_and_step(abs_d)) continue;
-            const int pixel = row * DISC_IMAGE_WIDTH + column;
-            if (behind_stored_depth(abs_n, abs_d, disc_depth[static_cast<std::size_t>(pixel)])) continue;
+            const int pixel = row * DISC_IMAGE_WIDTH + column_step + CENTRE_COLUMN;
+            if (behind_stored_depth(abs_n, abs_d, disc_depth[static_cast<std::size_t>(pixel)])) return;
             const std::int64_t t = n / d;
-            finish_ray(k, pixel, low32((column - CENTRE_COLUMN) * t), low32(row_step * t), low32(RAY_Z_UNITS * t));
+            finish_ray(k, pixel, low32(column_step * t), low32(row_step * t), low32(RAY_Z_UNITS * t));
+        };
+        // Rays outside both runs miss (disc_bound.h); within a disc no pixel depends on another, so
+        // the order of the rays does not show.
+        const RowRuns runs = bound.row_runs(row_step);
+        for (std::int32_t x = runs.near.first; x <= runs.near.last; ++x) cast_ray(x);
+        for (std::int32_t x = runs.far.first; x <= runs.far.last; ++x) {
+            if (!runs.near.contains(x)) cast_ray(x);
         }
     }
 }
