@@ -20,11 +20,12 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
 
 std::int64_t ceil_div(std::int64_t a, std::int64_t b) { return -floor_div(-a, b); }
 
-std::int32_t clamp_x(double x) {
-    // Also turns a NaN guess into a valid column.
+// floor(x) limited to the row's column steps (a NaN guess gives the first one).
+std::int32_t floor_x(double x) {
     if (!(x > DiscRayBound::FIRST_X)) return DiscRayBound::FIRST_X;
     if (!(x < DiscRayBound::LAST_X)) return DiscRayBound::LAST_X;
-    return static_cast<std::int32_t>(x);
+    constexpr std::int32_t lift = 64;  // makes x positive, so truncation is floor
+    return static_cast<std::int32_t>(x + lift) - lift;
 }
 
 // f(x) = a x^2 + b x + c along one row.
@@ -43,6 +44,15 @@ DiscRayBound::DiscRayBound(std::int32_t n, std::int32_t nx, std::int32_t ny, std
     if (widest_d >= (std::int64_t{1} << 31)) return;
     const std::int64_t centre_reach = std::llabs(cx_) + std::llabs(cy_) + std::llabs(cz_);
     max_length_ = std::max<std::int64_t>(0, (HIT_REACH - 1 - centre_reach) / RAY_LENGTH_BOUND);
+    if (max_length_ == 0) return;
+    w1x_ = n_ - nx_ * cx_;
+    w1y_ = -nx_ * cy_;
+    w1z_ = -nx_ * cz_;
+    const Wide radius_sq = BOUND_RADIUS * BOUND_RADIUS;
+    square_coefficient_ = Wide{w1x_} * w1x_ + Wide{w1y_} * w1y_ + Wide{w1z_} * w1z_ - radius_sq * (Wide{nx_} * nx_);
+    const auto dbl = [](std::int64_t v) { return static_cast<double>(v); };
+    square_coefficient_guess_ = dbl(w1x_) * dbl(w1x_) + dbl(w1y_) * dbl(w1y_) + dbl(w1z_) * dbl(w1z_) -
+                                static_cast<double>(BOUND_RADIUS * BOUND_RADIUS) * dbl(nx_) * dbl(nx_);
 }
 
 DiscRayBound::Wide DiscRayBound::f(std::int64_t x, std::int64_t y) const {
@@ -61,24 +71,34 @@ RowRuns DiscRayBound::row_runs(std::int32_t y) const {
 }
 
 ColumnRun DiscRayBound::near_run(std::int32_t y) const {
-    const Wide f0 = f(0, y), f1 = f(1, y), f_1 = f(-1, y);
-    const RowQuadratic q{(f1 + f_1 - 2 * f0) / 2, (f1 - f_1) / 2, f0};
+    // f(x) = |w0 + x w1|^2 - R^2 (d0 + x nx)^2, with w1 and the x^2 coefficient the same on every row.
+    const std::int64_t d0 = nzr_ + y * ny_;
+    const std::int64_t w0x = -d0 * cx_, w0y = n_ * y - d0 * cy_, w0z = n_ * RAY_Z_UNITS - d0 * cz_;
+    const Wide radius_sq = BOUND_RADIUS * BOUND_RADIUS;
+    const RowQuadratic q{
+        square_coefficient_,
+        2 * (Wide{w0x} * w1x_ + Wide{w0y} * w1y_ + Wide{w0z} * w1z_ - radius_sq * (Wide{d0} * nx_)),
+        Wide{w0x} * w0x + Wide{w0y} * w0y + Wide{w0z} * w0z - radius_sq * (Wide{d0} * d0)};
     if (q.a <= 0) return {FIRST_X, LAST_X};  // no single run to find; every ray takes the full test
     // Rounded roots only guess where to look; exact values of f settle both ends. An upward quadratic
     // is at most 0 on one run of integers, around its smallest integer value.
-    const double a = static_cast<double>(q.a), b = static_cast<double>(q.b), c = static_cast<double>(q.c);
+    const double rr = static_cast<double>(BOUND_RADIUS) * BOUND_RADIUS;
+    const auto dbl = [](std::int64_t v) { return static_cast<double>(v); };
+    const double a = square_coefficient_guess_;
+    const double b = 2 * (dbl(w0x) * dbl(w1x_) + dbl(w0y) * dbl(w1y_) + dbl(w0z) * dbl(w1z_) - rr * dbl(d0) * dbl(nx_));
+    const double c = dbl(w0x) * dbl(w0x) + dbl(w0y) * dbl(w0y) + dbl(w0z) * dbl(w0z) - rr * dbl(d0) * dbl(d0);
     const double vertex = -b / (2 * a);
-    std::int32_t m = clamp_x(std::round(vertex));
+    std::int32_t m = floor_x(vertex + 0.5);
     Wide fm = q.at(m);
     while (m > FIRST_X && q.at(m - 1) < fm) fm = q.at(--m);
     while (m < LAST_X && q.at(m + 1) < fm) fm = q.at(++m);
     if (fm > 0) return {};
     const double discriminant = b * b - 4 * a * c;
     const double half_width = discriminant > 0 ? std::sqrt(discriminant) / (2 * a) : 0;
-    std::int32_t first = std::min(m, clamp_x(std::ceil(vertex - half_width)));
+    std::int32_t first = std::min(m, floor_x(vertex - half_width) + 1);
     while (first > FIRST_X && q.at(first - 1) <= 0) --first;
     while (q.at(first) > 0) ++first;
-    std::int32_t last = std::max(m, clamp_x(std::floor(vertex + half_width)));
+    std::int32_t last = std::max(m, floor_x(vertex + half_width));
     while (last < LAST_X && q.at(last + 1) <= 0) ++last;
     while (q.at(last) > 0) --last;
     return {first, last};

@@ -55,6 +55,10 @@ private:
 
     std::int64_t n_, nx_, ny_, nzr_, cx_, cy_, cz_;
     std::int64_t max_length_ = 0;  // 0: the bound is not used
+    // w = w0 + x w1 along a row; w1 and the x^2 coefficient of f are the same on every row.
+    std::int64_t w1x_ = 0, w1y_ = 0, w1z_ = 0;
+    Wide square_coefficient_ = 0;
+    double square_coefficient_guess_ = 0;
 };
 
 }  // namespace fl

@@ -1,6 +1,7 @@
 // Casting the 80 x 50 rays at one disc. The loop takes the per-disc values out of the rays and uses
 // the exact identities P(k x 1024, a) = k x a and P(RAY_Z, t) = 200 x t (each cut to 32 bits) for
 // the ray's own components; everything else is the plain P arithmetic.
+#include <array>
 #include <cstdint>
 #include <limits>
 
@@ -24,13 +25,20 @@ struct DiscRayConstants {
 
 DiscRayConstants ray_constants() { return {disc_centre, disc_axis_w}; }
 
-// Everything after the hit point H is known: the depth and radius tests, then the shade.
-inline void finish_ray(const DiscRayConstants& k, int pixel, std::int32_t hx, std::int32_t hy, std::int32_t hz) {
+// A hit waiting for its shade: the pixel, the dot product s with w and the squared length q of H.
+struct ShadeInput {
+    int pixel;
+    std::int32_t s, q;
+};
 
+// Everything after the hit point H is known: the depth and radius tests; on a hit the depth is
+// stored and `hit` gets what the shade needs.
+inline bool test_hit(const DiscRayConstants& k, int pixel, std::int32_t hx, std::int32_t hy, std::int32_t hz,
+                     ShadeInput& hit) {
     // The depth test comes first because it is cheaper; a ray that fails either test leaves nothing
     // behind, so their order does not show.
     std::int32_t& stored = disc_depth[static_cast<std::size_t>(pixel)];
-    if (hz >= stored) return;  // on equal depth the disc drawn first keeps the pixel
+    if (hz >= stored) return false;  // on equal depth the disc drawn first keeps the pixel
 
     const std::int32_t ex = sub32(hx, k.centre.x);
     const std::int32_t ey = sub32(hy, k.centre.y);
@@ -38,13 +46,22 @@ inline void finish_ray(const DiscRayConstants& k, int pixel, std::int32_t hx, st
     const std::uint32_t e = static_cast<std::uint32_t>(disc_product(ex, ex)) +
                             static_cast<std::uint32_t>(disc_product(ey, ey)) +
                             static_cast<std::uint32_t>(disc_product(ez, ez));
-    if (e > DISC_RADIUS_SQ) return;
+    if (e > DISC_RADIUS_SQ) return false;
     stored = hz;
 
-    const std::int32_t s =
-        add32(add32(disc_product(hx, k.axis_w.x), disc_product(hy, k.axis_w.y)), disc_product(hz, k.axis_w.z));
-    const std::int32_t q = add32(add32(disc_product(hx, hx), disc_product(hy, hy)), disc_product(hz, hz));
-    disc_image[static_cast<std::size_t>(pixel)] = disc_level_table[static_cast<std::size_t>(disc_shade_index(s, q))];
+    hit.pixel = pixel;
+    hit.s = add32(add32(disc_product(hx, k.axis_w.x), disc_product(hy, k.axis_w.y)), disc_product(hz, k.axis_w.z));
+    hit.q = add32(add32(disc_product(hx, hx), disc_product(hy, hy)), disc_product(hz, hz));
+    return true;
+}
+
+inline void shade_hit(const ShadeInput& hit) {
+    disc_image[static_cast<std::size_t>(hit.pixel)] = disc_level_table[static_cast<std::size_t>(disc_shade_index(hit.s, hit.q))];
+}
+
+inline void finish_ray(const DiscRayConstants& k, int pixel, std::int32_t hx, std::int32_t hy, std::int32_t hz) {
+    ShadeInput hit{};
+    if (test_hit(k, pixel, hx, hy, hz, hit)) shade_hit(hit);
 }
 
 // t = (N x 1024) / d truncated, cut to 32 bits; 0 or less is a miss.
@@ -52,15 +69,12 @@ inline std::int32_t ray_length(std::int32_t d) {
     return low32(disc_numerator_1024 / static_cast<std::int64_t>(d));
 }
 
-// The depth test of finish_ray, made before dividing, for a ray with t = trunc(|n| / |d|) >= 1. While
-// 200 t does not wrap (t <= LONGEST_UNWRAPPED_DEPTH), H.z = 200 t >= stored > 0 exactly when
-// t >= ceil(stored / 200), that is when |n| >= ceil(stored / 200) |d|. Other rays say nothing here.
-constexpr std::int64_t LONGEST_UNWRAPPED_DEPTH = std::numeric_limits<std::int32_t>::max() / RAY_Z_UNITS;
-
-inline bool behind_stored_depth(std::int64_t abs_n, std::int64_t abs_d, std::int32_t stored) {
-    if (stored <= 0 || abs_n >= (LONGEST_UNWRAPPED_DEPTH + 1) * abs_d) return false;
-    const std::int64_t nearest_behind = (static_cast<std::int64_t>(stored) + RAY_Z_UNITS - 1) / RAY_Z_UNITS;
-    return abs_n >= nearest_behind * abs_d;
+// t = trunc(n / d) for |d| <= |n| < 2^31, by a double division: n and d are exact doubles, and the
+// rounded quotient is off by at most |n / d| x 2^-53 < 2^-22 / |d|, while a quotient that is not an
+// integer lies at least 1 / |d| from either neighbouring integer, so truncation gives the same
+// integer. Divisions in doubles overlap one another; integer ones wait for each other.
+inline std::int32_t short_ray_length(std::int32_t n, std::int32_t d) {
+    return static_cast<std::int32_t>(static_cast<double>(n) / static_cast<double>(d));
 }
 
 // The general loop, for a plane whose N x 1024 does not fit in 32 bits (a centre 2,048 units or more
@@ -106,31 +120,45 @@ void cast_disc_rays() {
     // From here t = n / d needs only a 32-bit division, and t > 0 exactly when d has the sign of n
     // and |d| <= |n|, which is tested before dividing.
     const std::int32_t n = static_cast<std::int32_t>(numerator);
-    const std::int64_t abs_n = n < 0 ? -static_cast<std::int64_t>(n) : n;
     const DiscRayConstants k = ray_constants();
     const DiscRayBound bound(n, disc_normal.x, disc_normal.y, disc_nzr, k.centre.x, k.centre.y, k.centre.z);
     for (int row = 0; row < DISC_IMAGE_HEIGHT; ++row) {
         const std::int32_t row_step = row - CENTRE_ROW;
-        // d = nzr + row_step x ny + column_step x nx, all modulo 2^32.
+        // Rays outside both runs miss (disc_bound.h). Within a disc no pixel depends on another, so
+        // the row goes in passes: all plane distances, then the depth and radius tests, then the
+        // shades of the hits; the order of the rays does not show.
+        const RowRuns runs = bound.row_runs(row_step);
+        std::array<std::int32_t, DISC_IMAGE_WIDTH> steps;
+        int count = 0;
+        for (std::int32_t x = runs.near.first; x <= runs.near.last; ++x) steps[count++] = x;
+        for (std::int32_t x = runs.far.first; x <= runs.far.last; ++x) {
+            if (!runs.near.contains(x)) steps[count++] = x;
+        }
+
+        // d = nzr + row_step x ny + column_step x nx, all modulo 2^32; t > 0 exactly when d has the
+        // sign of n and |d| <= |n|. A miss gets t = 0.
         const std::uint32_t row_d = static_cast<std::uint32_t>(disc_nzr) +
                                     static_cast<std::uint32_t>(row_step) * static_cast<std::uint32_t>(disc_normal.y);
-        const auto cast_ray = [&](std::int32_t column_step) {
+        std::array<std::int32_t, DISC_IMAGE_WIDTH> lengths;
+        for (int i = 0; i < count; ++i) {
             const auto d = static_cast<std::int32_t>(
-                row_d + static_cast<std::uint32_t>(column_step) * static_cast<std::uint32_t>(disc_normal.x));
-            if (n > 0 ? (d <= 0 || d > n) : (d >= 0 || d < n)) return;
-            const std::int64_t abs_d = d < 0 ? -static_cast<std::int64_t>(d) : d;
-            const int pixel = row * DISC_IMAGE_WIDTH + column_step + CENTRE_COLUMN;
-            if (behind_stored_depth(abs_n, abs_d, disc_depth[static_cast<std::size_t>(pixel)])) return;
-            const std::int64_t t = n / d;
-            finish_ray(k, pixel, low32(column_step * t), low32(row_step * t), low32(RAY_Z_UNITS * t));
-        };
-        // Rays outside both runs miss (disc_bound.h); within a disc no pixel depends on another, so
-        // the order of the rays does not show.
-        const RowRuns runs = bound.row_runs(row_step);
-        for (std::int32_t x = runs.near.first; x <= runs.near.last; ++x) cast_ray(x);
-        for (std::int32_t x = runs.far.first; x <= runs.far.last; ++x) {
-            if (!runs.near.contains(x)) cast_ray(x);
+                row_d + static_cast<std::uint32_t>(steps[i]) * static_cast<std::uint32_t>(disc_normal.x));
+            const bool ahead = n > 0 ? (d > 0 && d <= n) : (d < 0 && d >= n);
+            const std::int32_t t = short_ray_length(n, ahead ? d : 1);
+            lengths[i] = ahead ? t : 0;
         }
+
+        std::array<ShadeInput, DISC_IMAGE_WIDTH> hits;
+        int hit_count = 0;
+        for (int i = 0; i < count; ++i) {
+            const std::int64_t t = lengths[i];
+            if (t == 0) continue;
+            const int pixel = row * DISC_IMAGE_WIDTH + steps[i] + CENTRE_COLUMN;
+            if (test_hit(k, pixel, low32(steps[i] * t), low32(row_step * t), low32(RAY_Z_UNITS * t), hits[hit_count])) {
+                ++hit_count;
+            }
+        }
+        for (int i = 0; i < hit_count; ++i) shade_hit(hits[i]);
     }
 }
 
