@@ -10,6 +10,8 @@
 // while it changes state that the player's interrupt handler reads.
 #include <cstdint>
 
+#include "platform/host.h"
+
 namespace fl {
 
 struct PlayerRegisters {
@@ -29,6 +31,10 @@ bool player_call(PlayerRegisters& regs);
 // Optional, before function 7: the number of bytes of the module image. The loader checks every
 // offset in the module against it. Without it the image may reach to the end of the first megabyte.
 void player_set_module_size(std::uint32_t bytes);
+
+// Function 9 names its routine by a real-mode address; on this host a routine is bound to such an
+// address first. An address bound to nothing installs nothing.
+void player_bind_far_routine(std::uint16_t segment, std::uint16_t offset, platform::InterruptHandler routine);
 
 // Puts the player back into its load-time state (device not configured, nothing loaded). For hosts
 // and tests that run the player more than once in a process; playback must be stopped first.
