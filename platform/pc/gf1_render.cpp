@@ -103,23 +103,53 @@ void Card::mix_voice(Voice& voice, float* left, float* right, std::size_t count)
     const bool looping = (voice.control & VOICE_LOOP) != 0;
     const std::uint32_t loop_length = end > loop_start ? end - loop_start : 0;
     const std::uint32_t wrap_byte = loop_start >> POSITION_FRACTION_BITS;
+    const std::uint32_t frequency = voice.frequency;
+    const std::uint8_t* const memory = memory_.data();
     std::uint32_t position = voice.position;
     bool playing = voice.playing();
+    bool ramping = voice.ramping();
+    float gain_left = t.gain[voice.volume] * pan_left;
+    float gain_right = t.gain[voice.volume] * pan_right;
+    // Positions below this never reach the end, nor read a byte at or past it.
+    const std::uint32_t safe_end = end > (1U << POSITION_FRACTION_BITS) ? end - (1U << POSITION_FRACTION_BITS) : 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const bool ramping = voice.ramping();
-        if (!playing && !ramping) break;
-        if (ramping) step_ramp(voice);
-        if (!playing) continue;
+        if (playing && !ramping && position < safe_end) {
+            // The common case, a steady voice inside its data: no ramp, end or loop to look at.
+            std::size_t run = count - i;
+            if (frequency != 0) run = std::min<std::size_t>(run, (safe_end - position - 1) / frequency + 1);
+            for (const std::size_t stop = i + run; i < stop; ++i) {
+                const std::uint32_t byte = position >> POSITION_FRACTION_BITS;
+                const auto s0 = static_cast<float>(static_cast<std::int8_t>(memory[byte & MEMORY_MASK]));
+                const auto s1 = static_cast<float>(static_cast<std::int8_t>(memory[(byte + 1) & MEMORY_MASK]));
+                const float fraction =
+                    static_cast<float>(position & ((1U << POSITION_FRACTION_BITS) - 1)) * (1.0F / 1024.0F);
+                const float sample = s0 + (s1 - s0) * fraction;
+                left[i] += sample * gain_left;
+                right[i] += sample * gain_right;
+                position += frequency;
+            }
+            if (i == count) break;
+        }
+        if (ramping) {
+            step_ramp(voice);
+            ramping = voice.ramping();
+            gain_left = t.gain[voice.volume] * pan_left;
+            gain_right = t.gain[voice.volume] * pan_right;
+        }
+        if (!playing) {
+            if (!ramping) break;
+            continue;
+        }
         const std::uint32_t byte = position >> POSITION_FRACTION_BITS;
         std::uint32_t next = byte + 1;
         if (looping && (next << POSITION_FRACTION_BITS) >= end) next = wrap_byte;
-        const float s0 = static_cast<float>(static_cast<std::int8_t>(memory_[byte & MEMORY_MASK]));
-        const float s1 = static_cast<float>(static_cast<std::int8_t>(memory_[next & MEMORY_MASK]));
+        const auto s0 = static_cast<float>(static_cast<std::int8_t>(memory[byte & MEMORY_MASK]));
+        const auto s1 = static_cast<float>(static_cast<std::int8_t>(memory[next & MEMORY_MASK]));
         const float fraction = static_cast<float>(position & ((1U << POSITION_FRACTION_BITS) - 1)) * (1.0F / 1024.0F);
-        const float sample = (s0 + (s1 - s0) * fraction) * t.gain[voice.volume];
-        left[i] += sample * pan_left;
-        right[i] += sample * pan_right;
-        position += voice.frequency;
+        const float sample = s0 + (s1 - s0) * fraction;
+        left[i] += sample * gain_left;
+        right[i] += sample * gain_right;
+        position += frequency;
         if (position >= end) {
             if (!looping) {
                 position = end;
