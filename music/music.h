@@ -22,7 +22,7 @@ constexpr std::size_t MODULE_IMAGE_CAPACITY = TEXT_BUFFER_ADDRESS - MODULE_IMAGE
 extern std::uint8_t sound_disabled;  // not 0: every entry point returns at once
 extern std::uint16_t gus_base_port;
 extern std::uint8_t gus_irq;
-// The embedded S3M module; empty in a build without data/module.s3m.
+// The embedded S3M module (data/module.s3m).
 extern const std::span<const std::uint8_t> module_image;
 // "$"-terminated message for the console's print service, in conventional memory.
 extern std::uint8_t* const text_buffer;
