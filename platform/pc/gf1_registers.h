@@ -76,6 +76,7 @@ constexpr std::uint8_t VOICE_STOP = 0x02;     // set by the program to stop the 
 constexpr std::uint8_t VOICE_16BIT = 0x04;    // 16-bit data (not modelled: data is always 8-bit)
 constexpr std::uint8_t VOICE_LOOP = 0x08;     // at the end, continue at the loop start
 constexpr std::uint8_t VOICE_BIDIRECTIONAL = 0x10;  // not modelled (plays as a forward loop)
+constexpr std::uint8_t VOICE_BACKWARD = 0x40;       // not modelled (plays forward)
 
 constexpr std::uint8_t RAMP_STOPPED = 0x01;  // set by the card when the ramp reaches its bound
 constexpr std::uint8_t RAMP_STOP = 0x02;     // set by the program to stop the ramp

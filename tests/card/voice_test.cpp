@@ -77,7 +77,7 @@ TEST_F(Gf1Test, OneShotStopsAtItsEndAndALoopWrapsToItsStart) {
         const auto after_end = std::vector<float>(out.begin() + 125, out.end());
         if (c.stops) {
             EXPECT_TRUE(std::all_of(after_end.begin(), after_end.end(), [](float v) { return v == 0.0F; }));
-            EXPECT_EQ(read16(0x8A) >> 0, 0x2078 >> 7);
+            EXPECT_EQ(read16(0x8A), 0x2078 >> 7);  // held at its end address
         } else {
             EXPECT_TRUE(std::all_of(after_end.begin(), after_end.end(), [](float v) { return v < 0.0F; }));
             const std::uint32_t position = (std::uint32_t{read16(0x8A)} << 7) | (read16(0x8B) >> 9);
