@@ -216,13 +216,13 @@ def build_samples():
     noise_data, noise_loop_points = looped(noise_loop(), 110)
     chip_levels, chip_start, chip_end = chip()
     return [
-        Sample("kick", "kick.smp", 64, normalise(kick())),
-        Sample("snare", "snare.smp", 56, normalise(snare())),
+        Sample("kick", "kick.smp", 56, normalise(kick())),
+        Sample("snare", "snare.smp", 50, normalise(snare())),
         Sample("hat", "hat.smp", 40, normalise(hat())),
         Sample("tom", "tom.smp", 52, normalise(tom())),
         Sample("stab", "stab.smp", 44, normalise(stab())),
-        Sample("bass", "bass.smp", 52, bass_data, bass_loop),
-        Sample("lead", "lead.smp", 40, lead_data, lead_loop),
+        Sample("bass", "bass.smp", 44, bass_data, bass_loop),
+        Sample("lead", "lead.smp", 44, lead_data, lead_loop),
         Sample("pad", "pad.smp", 30, pad_data, pad_loop),
         Sample("bell", "bell.smp", 44, bell_data, bell_loop),
         Sample("choir", "choir.smp", 36, choir_data, choir_loop),
