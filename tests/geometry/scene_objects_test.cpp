@@ -119,7 +119,7 @@ struct GoldenCase {
 
 // A moment typical of each object's scene.
 const GoldenCase GOLDEN_CASES[] = {
-    {"mesh_1", draw_mesh_1, mesh_1, 64, {100, 50, 75}, {0, -100, 8000}},
+    {"mesh_1", draw_mesh_1, mesh_1, 64, {36, 18, 27}, {0, -20, 8000}},
     {"mesh_2", draw_mesh_2, mesh_2, 0, {30, 60, 50}, {40, 0, 7000}},
     {"mesh_3", draw_mesh_3, mesh_3, 0, {90, 0, 64}, {-40, 0, 5000}},
     {"mesh_4", draw_mesh_4, mesh_4, 0, {60, 120, 176}, {0, 0, 7000}},
