@@ -44,29 +44,20 @@ void compute_face_keys() {
     }
 }
 
-// Repeated minimum search above a moving threshold: each pass places the smallest key above the
-// threshold with all its faces, in index order, so equal keys keep their order in visible_faces.
+// Ascending keys, equal keys in index order: the order that a repeated minimum search above a
+// moving threshold gives (each pass placing the smallest key left with all its faces), reached here
+// by sorting the indices in place on (key, index), in n log n instead of one pass per distinct key.
+// Only draw_order is written.
 void sort_faces_by_key() {
     RenderBuffers& b = render_buffers;
-    const std::int32_t n = b.visible_count;
-    std::int32_t threshold = -KEY_SENTINEL;
-    std::int32_t p = 0;
-    while (p < n) {
-        std::int32_t best = KEY_SENTINEL;
-        std::int32_t best_index = 0;
-        for (std::int32_t k = 0; k < n; ++k) {
-            const std::int32_t key = b.face_key[static_cast<std::size_t>(k)];
-            if (key > threshold && key < best) {
-                best = key;
-                best_index = k;
-            }
-        }
-        threshold = best;
-        b.draw_order[static_cast<std::size_t>(p++)] = best_index;
-        for (std::int32_t k = best_index + 1; k < n; ++k) {
-            if (b.face_key[static_cast<std::size_t>(k)] == threshold) b.draw_order[static_cast<std::size_t>(p++)] = k;
-        }
-    }
+    const auto n = static_cast<std::ptrdiff_t>(b.visible_count);
+    const std::int32_t* keys = b.face_key.data();
+    std::int32_t* order = b.draw_order.data();
+    for (std::ptrdiff_t k = 0; k < n; ++k) order[k] = static_cast<std::int32_t>(k);
+    std::sort(order, order + n, [keys](std::int32_t a, std::int32_t c) {
+        const std::int32_t key_a = keys[a], key_c = keys[c];
+        return key_a < key_c || (key_a == key_c && a < c);
+    });
 }
 
 std::uint8_t vertex_shade(std::int32_t cam_x, std::int32_t cam_y, std::int32_t depth, std::uint8_t offset) {
