@@ -1,0 +1,21 @@
+#pragma once
+// Holds interrupts off for a scope and puts them back as they were, so that routines which disable
+// interrupts around a register pair can be called from a caller that already holds them off.
+#include "platform/host.h"
+
+namespace fl {
+
+class InterruptsOff {
+public:
+    InterruptsOff() : were_enabled_(platform::interrupts_enabled()) { platform::cli(); }
+    ~InterruptsOff() {
+        if (were_enabled_) platform::sti();
+    }
+    InterruptsOff(const InterruptsOff&) = delete;
+    InterruptsOff& operator=(const InterruptsOff&) = delete;
+
+private:
+    bool were_enabled_;
+};
+
+}  // namespace fl

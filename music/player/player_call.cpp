@@ -1,0 +1,174 @@
+#include "music/player/player_call.h"
+
+#include <array>
+
+#include "music/player/gf1.h"
+#include "music/player/interrupt_guard.h"
+#include "music/player/loader.h"
+#include "music/player/player_state.h"
+#include "music/player/sequencer.h"
+#include "music/player/tables.h"
+
+namespace fl {
+
+ModulePlayer module_player;
+
+namespace {
+
+struct FarRoutine {
+    std::uint16_t segment = 0;
+    std::uint16_t offset = 0;
+    platform::InterruptHandler routine = nullptr;
+};
+std::array<FarRoutine, 4> far_routines{};
+
+constexpr std::uint8_t TIMER_VECTOR = 8;
+constexpr std::uint32_t PIT_DIVIDEND = 1193317;  // 0x12:0x3565
+
+void install_sound_handler(platform::InterruptHandler handler) {
+    PlayerState& s = module_player.state;
+    const std::uint8_t vector = platform::irq_vector(s.irq);
+    {
+        const InterruptsOff off;
+        s.sound_vector_save.vector = vector;
+        s.sound_vector_save.handler = platform::get_interrupt_vector(vector);
+        platform::set_interrupt_vector(vector, handler);
+    }
+    platform::outb(0x20, 0x20);
+}
+
+bool init_device(const PlayerRegisters& regs) {
+    PlayerState& s = module_player.state;
+    if (regs.ah & 0x80) s.player_flags |= FLAG_STEREO;
+    if (regs.ah & 0x40) s.player_flags |= FLAG_WIDE_MIX;
+    s.device = regs.ah & 0x3F;
+    s.port = regs.dx;
+    s.irq = regs.bh;
+
+    if (s.device == DEVICE_GUS) {
+        gus_reset();
+        gus_start_timer(50);
+        gus_stop_timer();
+        gus_reset();
+        s.tick_handler = TickHandler::gus_timer;
+        return false;
+    }
+
+    // The software-mixed devices: the rate and flags are taken here; their mixer and output
+    // routines are not part of this player yet, so the set-up reports failure.
+    if (s.device >= DEVICE_SPEAKER) s.player_flags |= FLAG_WIDE_MIX;
+    if (regs.bl >= RATE_TABLE.size()) return true;
+    s.mix_rate = RATE_TABLE[regs.bl].rate_hz;
+    if (s.device == DEVICE_SBPRO) {
+        platform::outb(static_cast<std::uint16_t>(s.port + 4), 0x0E);
+        platform::outb(static_cast<std::uint16_t>(s.port + 5), (s.player_flags & FLAG_STEREO) ? 0x22 : 0x20);
+    }
+    if (s.player_flags & FLAG_STEREO) s.mix_rate = static_cast<std::uint16_t>(s.mix_rate / 2);
+    if (s.device >= DEVICE_LPT_DAC) s.irq = 0;
+    s.tick_handler = TickHandler::none;
+    return true;
+}
+
+bool start() {
+    PlayerState& s = module_player.state;
+    platform::outb(0x21, 0x00);
+    if (s.player_flags & FLAG_PLAYING) return false;
+    if (!module_player.loaded || s.tick_handler != TickHandler::gus_timer) return true;
+    s.player_flags |= FLAG_PLAYING;
+    read_row();
+    if (s.tick_rate != 0) s.samples_per_tick = static_cast<std::uint16_t>(s.mix_rate / s.tick_rate);
+    s.ticks_left = s.speed;
+    s.timer_phase = 0;
+    install_sound_handler(gus_interrupt_handler);
+    gus_start_timer(s.tick_rate);
+    return false;
+}
+
+void stop() {
+    PlayerState& s = module_player.state;
+    if (s.timer_callback.installed) {
+        platform::set_interrupt_vector(s.timer_vector_save.vector, s.timer_vector_save.handler);
+        s.timer_callback.installed = false;
+    }
+    if (!(s.player_flags & FLAG_PLAYING)) return;
+    s.player_flags = static_cast<std::uint16_t>(s.player_flags & ~FLAG_PLAYING);
+    platform::set_interrupt_vector(s.sound_vector_save.vector, s.sound_vector_save.handler);
+    if (s.device == DEVICE_GUS) {
+        platform::outb(0x20, 0x20);
+        gus_stop_timer();
+        gus_reset();
+    }
+}
+
+bool set_timer_callback(const PlayerRegisters& regs) {
+    PlayerState& s = module_player.state;
+    if (regs.dx == 0) return true;
+    TimerCallback& cb = s.timer_callback;
+    cb.segment = regs.bx();
+    cb.offset = regs.cx;
+    cb.rate_hz = regs.dx;
+    cb.reload = static_cast<std::uint16_t>(s.mix_rate / regs.dx);
+    cb.countdown = cb.reload;
+    cb.installed = true;
+    if (s.device >= DEVICE_LPT_DAC) return false;  // the per-sample handler calls it
+
+    platform::InterruptHandler routine = nullptr;
+    for (const FarRoutine& r : far_routines) {
+        if (r.routine && r.segment == cb.segment && r.offset == cb.offset) routine = r.routine;
+    }
+    {
+        const InterruptsOff off;
+        s.timer_vector_save.vector = TIMER_VECTOR;
+        s.timer_vector_save.handler = platform::get_interrupt_vector(TIMER_VECTOR);
+        platform::set_interrupt_vector(TIMER_VECTOR, routine);
+    }
+    // Rates below 19 Hz would need a divisor above 16 bits: the timer's slowest setting serves them.
+    const std::uint32_t divisor = PIT_DIVIDEND / regs.dx;
+    const std::uint16_t loaded = divisor > 0xFFFF ? 0 : static_cast<std::uint16_t>(divisor);
+    platform::outb(0x43, 0x36);
+    platform::outb(0x40, static_cast<std::uint8_t>(loaded & 0xFF));
+    platform::outb(0x40, static_cast<std::uint8_t>(loaded >> 8));
+    return false;
+}
+
+}  // namespace
+
+bool player_call(PlayerRegisters& regs) {
+    if (regs.al > 10) return false;
+    // The handler reads everything these functions change: hold it off for the whole call.
+    const InterruptsOff off;
+    switch (regs.al) {
+        case 1: return init_device(regs);
+        case 2: return start();
+        case 3: stop(); return false;
+        case 4: return false;  // the GUS mixes on the card
+        case 7: return player_load_module(regs.dx);
+        case 8:
+            if (module_player.loaded) seek_order(regs.ah);
+            return false;
+        case 9: return set_timer_callback(regs);
+        case 10:
+            module_player.state.amplification = regs.bl;
+            module_player.state.amplification_word = regs.bx();
+            return false;
+        default: return false;
+    }
+}
+
+void player_set_module_size(std::uint32_t bytes) { module_player.image_size_limit = bytes; }
+
+void player_bind_far_routine(std::uint16_t segment, std::uint16_t offset, platform::InterruptHandler routine) {
+    for (FarRoutine& r : far_routines) {
+        if (!r.routine || (r.segment == segment && r.offset == offset)) {
+            r = FarRoutine{segment, offset, routine};
+            return;
+        }
+    }
+}
+
+void player_reset() {
+    module_player = ModulePlayer{};
+    far_routines.fill(FarRoutine{});
+}
+
+}  // namespace fl

@@ -1,0 +1,43 @@
+#pragma once
+// The module player's one entry point. A caller fills the register block, calls player_call and gets
+// the carry flag back (true = the function failed). Function numbers:
+//   0 nothing, 1 init device (AH = type | 0x80 stereo | 0x40 wide mix, BL = rate index, BH = IRQ,
+//   DX = base port), 2 start, 3 stop, 4 poll, 5 and 6 nothing, 7 load module (DX = segment of the
+//   image in conventional memory), 8 set order (AH), 9 timer callback (BX:CX routine, DX rate in Hz),
+//   10 amplification (BL/BX). Numbers above 10 return at once.
+//
+// Call it from the main flow only, never from an interrupt handler: it takes the interrupt gate
+// while it changes state that the player's interrupt handler reads.
+#include <cstdint>
+
+#include "platform/host.h"
+
+namespace fl {
+
+struct PlayerRegisters {
+    std::uint8_t al = 0;  // function number
+    std::uint8_t ah = 0;
+    std::uint8_t bl = 0;
+    std::uint8_t bh = 0;
+    std::uint16_t cx = 0;
+    std::uint16_t dx = 0;
+
+    std::uint16_t bx() const { return static_cast<std::uint16_t>(bl | (bh << 8)); }
+};
+
+// Returns the carry flag.
+bool player_call(PlayerRegisters& regs);
+
+// Optional, before function 7: the number of bytes of the module image. The loader checks every
+// offset in the module against it. Without it the image may reach to the end of the first megabyte.
+void player_set_module_size(std::uint32_t bytes);
+
+// Function 9 names its routine by a real-mode address; on this host a routine is bound to such an
+// address first. An address bound to nothing installs nothing.
+void player_bind_far_routine(std::uint16_t segment, std::uint16_t offset, platform::InterruptHandler routine);
+
+// Puts the player back into its load-time state (device not configured, nothing loaded). For hosts
+// and tests that run the player more than once in a process; playback must be stopped first.
+void player_reset();
+
+}  // namespace fl
