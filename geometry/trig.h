@@ -7,11 +7,17 @@
 namespace fl {
 
 constexpr std::int32_t TRIG_ONE = 2048;
+constexpr int TRIG_SHIFT = 11;
 constexpr std::int32_t VIEW_DISTANCE = 600;
+constexpr int PROJECTION_SHIFT = 8;
+constexpr std::int32_t SCREEN_CENTRE_X = 160;
+constexpr std::int32_t SCREEN_CENTRE_Y = 100;
 
+// Entry i is 2048 x sin(2 pi i / 256), rounded; cos_table[i] = sin_table[(i + 64) mod 256].
 extern const std::array<std::int32_t, 256> sin_table;
 extern const std::array<std::int32_t, 256> cos_table;
 
+// Shared by every 3D object and never reset between scenes.
 extern std::uint8_t angle_x;
 extern std::uint8_t angle_y;
 extern std::uint8_t angle_z;
@@ -19,6 +25,7 @@ extern std::uint8_t angle_z;
 struct Point3 {
     std::int32_t x = 0, y = 0, z = 0;
 };
+// The point being rotated and projected.
 extern Point3 work_point;
 
 // Shared with the tick interrupt: each component is read and written whole.
@@ -27,13 +34,16 @@ struct CameraOffset {
 };
 extern CameraOffset camera_offset;
 
+// Results of project_point.
 extern std::int32_t screen_x;
 extern std::int32_t screen_y;
 extern std::int32_t depth;
 
+// Each turns work_point about one axis by its angle.
 void rotate_x();
 void rotate_y();
 void rotate_z();
+// Projects work_point through camera_offset into screen_x, screen_y and depth.
 void project_point();
 
 }  // namespace fl

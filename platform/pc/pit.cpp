@@ -13,8 +13,12 @@ public:
     std::uint8_t read8(std::uint16_t port) override {
         if (port != 0x40) return 0xFF;
         const std::lock_guard lock(mutex);
-        // Mode 3 counts down by two per input clock and reloads every half period.
-        const std::uint64_t clocks = platform::host().timer_input_clocks();
+        // Mode 3 counts down by two per input clock and reloads every half period. A program that
+        // reads the counter in a tight loop sees it move between reads on a real machine: model the
+        // time each read takes, with the irregularity of a real bus, so that even a host whose
+        // clock stands still while the program runs (the capture host) gives changing values.
+        read_delay_clocks += 3 + (next_jitter() % 10);
+        const std::uint64_t clocks = platform::host().timer_input_clocks() + read_delay_clocks;
         const std::uint32_t half = divisor / 2 ? divisor / 2 : 1;
         const std::uint32_t count = static_cast<std::uint32_t>(divisor - 2 * (clocks % half)) & 0xFFFF;
         const bool high = read_high;
@@ -48,7 +52,14 @@ public:
         platform::host().tick_divisor_changed(loaded);
     }
 
+    std::uint32_t next_jitter() {
+        jitter_state = jitter_state * 1103515245U + 12345U;
+        return (jitter_state >> 16) & 0x7FFF;
+    }
+
     std::mutex mutex;
+    std::uint64_t read_delay_clocks = 0;
+    std::uint32_t jitter_state = 1;
     std::uint32_t divisor = 0x10000;
     std::uint8_t command = 0x36;
     std::uint8_t low_byte = 0;
@@ -67,6 +78,8 @@ void install_pit() {
     pit.divisor = 0x10000;
     pit.command = 0x36;
     pit.write_high = pit.read_high = false;
+    pit.read_delay_clocks = 0;
+    pit.jitter_state = 1;
 }
 
 std::uint32_t pit_divisor() {

@@ -1,5 +1,7 @@
 #include "demo_harness.h"
 
+#include "recording_host.h"
+
 #include <atomic>
 
 #include "control/demo.h"
@@ -66,6 +68,20 @@ DemoResult run_demo_on_capture(capture::CaptureOptions options, std::string answ
     }
     platform::set_host(nullptr);
     return result;
+}
+
+int run_demo_on(platform::Host& host) {
+    if (demo_ran.exchange(true)) return -1;
+    platform::set_host(&host);
+    pc::reset_machine();
+    int status = -1;
+    try {
+        run_demo();
+    } catch (const platform::ExitRequest& exit) {
+        status = exit.status;
+    }
+    platform::set_host(nullptr);
+    return status;
 }
 
 std::vector<SceneSpan> scene_spans(const std::vector<RecordedRefresh>& refreshes) {

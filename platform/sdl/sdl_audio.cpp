@@ -1,0 +1,63 @@
+#include "platform/sdl/sdl_audio.h"
+
+#include <SDL.h>
+
+#include "platform/audio.h"
+#include "platform/sdl/quiet_stderr.h"
+
+namespace fl::sdl {
+
+SdlAudio::~SdlAudio() { close(); }
+
+bool SdlAudio::open(std::string& error, bool silent) {
+    if (device_ != 0) return true;
+    // A silent run keeps the whole audio path, device pacing included, and only drops the output.
+    if (silent) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    const QuietStderr quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    subsystem_started_ = true;
+    SDL_AudioSpec wanted{};
+    wanted.freq = static_cast<int>(RATE_HZ);
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 2;
+    wanted.samples = BUFFER_FRAMES;
+    wanted.callback = &SdlAudio::callback;
+    wanted.userdata = this;
+    SDL_AudioSpec obtained{};
+    // No changes allowed: SDL converts to whatever the hardware wants, so the callback always
+    // renders 44,100 Hz stereo S16.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (device_ == 0) {
+        error = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        subsystem_started_ = false;
+        return false;
+    }
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+}
+
+void SdlAudio::close() {
+    if (device_ != 0) {
+        // Closing waits for a callback in progress; after it no render runs.
+        SDL_CloseAudioDevice(device_);
+        device_ = 0;
+    }
+    if (subsystem_started_) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        subsystem_started_ = false;
+    }
+}
+
+void SdlAudio::callback(void* self, std::uint8_t* stream, int bytes) {
+    auto* audio = static_cast<SdlAudio*>(self);
+    const std::size_t frames = static_cast<std::size_t>(bytes) / (2 * sizeof(std::int16_t));
+    // SDL hands out a byte buffer aligned for its sample format.
+    platform::render_audio(reinterpret_cast<std::int16_t*>(stream), frames, RATE_HZ);
+    audio->frames_rendered_.fetch_add(frames, std::memory_order_relaxed);
+}
+
+}  // namespace fl::sdl

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "control/tick_clock.h"
+#include "platform/pc/vga.h"
+#include "screen/palette.h"
+#include "screen/text_page.h"
+#include "support/demo_harness.h"
+#include "support/recording_host.h"
+
+namespace {
+
+using fl::testing::RecordedRefresh;
+
+const std::map<std::string, std::uint32_t> kThresholds = {
+    {"1", 64},    {"2", 128},   {"3", 384},   {"4", 512},   {"5", 640},   {"6", 768},
+    {"7", 896},   {"8", 1152},  {"9", 1280},  {"10", 1792}, {"11", 1920}, {"12", 2048},
+    {"13", 2176}, {"14", 2304}, {"15", 2560}, {"16", 2688}, {"17", 2816}};
+
+const std::vector<std::string> kOrder = {"0",     "1",  "2",  "3",  "4",  "5",     "6",  "7",  "8",
+                                         "9",     "9-10", "10", "10-11", "11", "12", "13", "14", "14-15",
+                                         "15",    "15-16", "16", "17", "closing"};
+
+struct Observed {
+    std::int32_t text_count = 0;
+    fl::pc::VgaState vga;
+};
+
+TEST(Timeline, ScenesRunInOrderAndEndAtTheirThresholds) {
+    std::vector<Observed> observed;
+    fl::capture::CaptureOptions options;
+    options.on_refresh = [&observed](const fl::capture::RefreshInfo&) {
+        observed.push_back({fl::text_reveal_count, fl::pc::vga_state()});
+    };
+    const fl::testing::DemoResult run = fl::testing::run_demo_on_capture(std::move(options));
+    if (!run.ran) GTEST_SKIP() << "the demo runs once per process";
+    EXPECT_EQ(run.status, 0);
+
+    const auto spans = fl::testing::scene_spans(run.refreshes);
+    std::vector<std::string> order;
+    for (const auto& s : spans) order.push_back(s.scene);
+    ASSERT_EQ(order, kOrder);
+
+    std::map<std::string, fl::testing::SceneSpan> by_scene;
+    for (const auto& s : spans) by_scene[s.scene] = s;
+    EXPECT_EQ(by_scene["0"].count, 30U);
+    for (const char* change : {"9-10", "10-11", "14-15", "15-16"}) EXPECT_EQ(by_scene[change].count, 2U) << change;
+    // The closing sequence: one refresh to pace its first present after scene 17's, then 70 waits on
+    // page 11 and 70 typed frames.
+    EXPECT_EQ(by_scene["closing"].count, 141U);
+
+    for (const auto& [scene, threshold] : kThresholds) {
+        const auto& span = by_scene[scene];
+        for (std::uint32_t i = span.first; i + 1 < span.first + span.count; ++i) {
+            ASSERT_LT(run.refreshes[i].tick_count, threshold) << "scene " << scene << " refresh " << i;
+        }
+        EXPECT_GE(run.refreshes[span.first + span.count - 1].tick_count, threshold) << "scene " << scene;
+    }
+    // Ticks count from the music start, after the intro.
+    EXPECT_EQ(run.refreshes[by_scene["0"].count - 1].tick_count, 0U);
+
+    // Text counts carry across scenes: scene 1 types to 30, scene 2 erases from there, scene 3
+    // types on; the closing page ends with 69 characters shown.
+    const auto& s1 = by_scene["1"];
+    EXPECT_EQ(observed[s1.first].text_count, 1);
+    EXPECT_EQ(observed[s1.first + s1.count - 1].text_count, 30);
+    EXPECT_EQ(observed[by_scene["2"].first].text_count, 29);
+    EXPECT_EQ(observed[by_scene["9"].first + by_scene["9"].count - 1].text_count, 40);
+    EXPECT_EQ(observed.back().text_count, 69);  // the last closing frame shows 69 characters
+
+    // Palette and pixel mask around the scene changes.
+    const auto& black = observed[by_scene["9-10"].first].vga;
+    EXPECT_EQ(black.pel_mask, 0);
+    EXPECT_EQ(black.palette[0].red, 0);
+    EXPECT_EQ(black.palette[65].green, 6);  // ramp 2
+    const auto& white = observed[by_scene["10-11"].first].vga;
+    EXPECT_EQ(white.pel_mask, 0);
+    EXPECT_EQ(white.palette[0].red, 63);
+    const auto& flash_14 = observed[by_scene["14-15"].first + 1].vga;
+    EXPECT_EQ(flash_14.palette[0].red, 63);
+    const auto& scene_15 = observed[by_scene["15"].first].vga;
+    EXPECT_EQ(scene_15.pel_mask, 255);
+    EXPECT_EQ(scene_15.palette[0].red, 0);
+    EXPECT_EQ(scene_15.palette[65].blue, 0);  // ramp 3
+    EXPECT_EQ(scene_15.palette[130].red, 33);  // the high block survives every later load
+    // Scene 16 fades from frame 0; from frame 65 to 132 the plasma colours are black.
+    const auto& s16 = by_scene["16"];
+    ASSERT_GT(s16.count, 133U);
+    EXPECT_EQ(observed[s16.first + 66].vga.palette[64].red, 0);
+    EXPECT_EQ(observed[s16.first + 66].vga.palette[127].red, 0);
+}
+
+TEST(Timeline, EscapeHeldThroughTheIntroActsAtTheFirstTimedFrame) {
+    fl::capture::CaptureOptions options;
+    options.escape_at = 0;  // held through the intro, which cannot be interrupted
+    const auto run = fl::testing::run_demo_on_capture(std::move(options));
+    if (!run.ran) GTEST_SKIP() << "the demo runs once per process";
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.refreshes.size(), 31U);
+    EXPECT_EQ(run.refreshes.back().scene, "1");
+}
+
+// Finds the refresh index at which a scene begins in an undisturbed run (scenes start at fixed
+// refreshes on the capture host's clock).
+std::uint32_t first_refresh_of(const std::string& scene) {
+    static const std::map<std::string, std::uint32_t> starts = [] {
+        std::map<std::string, std::uint32_t> m;
+        std::uint32_t index = 0;
+        // Lengths of an undisturbed capture run, in refreshes.
+        const std::vector<std::pair<std::string, std::uint32_t>> lengths = {
+            {"0", 30},  {"1", 135}, {"2", 135}, {"3", 538}, {"4", 269}, {"5", 269}, {"6", 269}, {"7", 269},
+            {"8", 538}, {"9", 269}, {"9-10", 2}, {"10", 1074}, {"10-11", 2}, {"11", 267}, {"12", 269},
+            {"13", 269}, {"14", 269}, {"14-15", 2}, {"15", 537}, {"15-16", 2}, {"16", 267}, {"17", 269}};
+        for (const auto& [name, length] : lengths) {
+            m[name] = index;
+            index += length;
+        }
+        return m;
+    }();
+    return starts.at(scene);
+}
+
+TEST(Timeline, EscapeDuringASceneChangeActsAtTheNextTestedFrame) {
+    fl::capture::CaptureOptions options;
+    options.escape_at = first_refresh_of("9-10");
+    const auto run = fl::testing::run_demo_on_capture(std::move(options));
+    if (!run.ran) GTEST_SKIP() << "the demo runs once per process";
+    EXPECT_EQ(run.status, 0);
+    ASSERT_FALSE(run.refreshes.empty());
+    EXPECT_EQ(run.refreshes.back().scene, "10");
+    EXPECT_EQ(run.refreshes.back().index, first_refresh_of("10"));
+}
+
+TEST(Timeline, EscapeFromThePlasmaOnIsNeverSeen) {
+    fl::capture::CaptureOptions options;
+    options.escape_at = first_refresh_of("16") + 5;
+    const auto run = fl::testing::run_demo_on_capture(std::move(options));
+    if (!run.ran) GTEST_SKIP() << "the demo runs once per process";
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.refreshes.back().scene, "closing");
+}
+
+TEST(Timeline, ALateSceneRunsItsEntryAndExactlyOneFrame) {
+    fl::capture::CaptureOptions options;
+    std::vector<RecordedRefresh> refreshes;
+    options.on_refresh = [&refreshes](const fl::capture::RefreshInfo& info) {
+        refreshes.push_back({info.index, info.time_units, info.tick_count, info.scene, 0});
+    };
+    fl::testing::RecordingHost host(std::move(options));
+    // A machine that stalls for 200 ticks when scene 4 begins: scene 4's threshold (512) has passed
+    // by its first frame, and scene 5 (640) is shortened, not skipped.
+    host.on_scene = [&host](const std::string& scene) {
+        if (scene == "4") host.inner().advance_to(host.inner().now() + 200ULL * 35829 * 70);
+    };
+    const int status = fl::testing::run_demo_on(host);
+    if (status == -1) GTEST_SKIP() << "the demo runs once per process";
+    EXPECT_EQ(status, 0);
+    const auto spans = fl::testing::scene_spans(refreshes);
+    std::map<std::string, std::uint32_t> counts;
+    for (const auto& s : spans) counts[s.scene] = s.count;
+    EXPECT_EQ(counts["4"], 1U);
+    EXPECT_GT(counts["5"], 0U);
+    EXPECT_LT(counts["5"], 269U);
+    EXPECT_EQ(counts["6"], 269U);
+}
+
+TEST(StartUpAndShutdown, NaturalEndRestoresTextModeThenTheClock) {
+    fl::testing::RecordingHost host{fl::capture::CaptureOptions{}};
+    const int status = fl::testing::run_demo_on(host);
+    if (status == -1) GTEST_SKIP() << "the demo runs once per process";
+    EXPECT_EQ(status, 0);
+    std::vector<std::string> events;
+    for (const std::string& e : host.log()) {
+        if (e.rfind("scene", 0) != 0 || e == "scene 0" || e == "scene closing") events.push_back(e);
+    }
+    const std::vector<std::string> expected = {"scene 0",     "mode 19", "timer 35829",
+                                               "scene closing", "mode 3", "timer 65536", "exit 0"};
+    EXPECT_EQ(events, expected);
+}
+
+TEST(StartUpAndShutdown, EscapePathLeavesFromTheFirstTestedFrame) {
+    fl::capture::CaptureOptions options;
+    options.escape_at = first_refresh_of("3") + 10;
+    fl::testing::RecordingHost host(std::move(options));
+    const int status = fl::testing::run_demo_on(host);
+    if (status == -1) GTEST_SKIP() << "the demo runs once per process";
+    EXPECT_EQ(status, 0);
+    const std::vector<std::string>& log = host.log();
+    ASSERT_GE(log.size(), 3U);
+    EXPECT_EQ(log[log.size() - 3], "mode 3");
+    EXPECT_EQ(log[log.size() - 2], "timer 65536");
+    EXPECT_EQ(log.back(), "exit 0");
+    EXPECT_EQ(host.inner().refreshes(), first_refresh_of("3") + 11);
+}
+
+}  // namespace

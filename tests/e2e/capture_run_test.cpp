@@ -1,0 +1,130 @@
+// End-to-end runs of the firstlight program on the capture host.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kProgram = FL_BINARY_DIR "/firstlight";
+
+struct Output {
+    int status = -1;
+    std::string text;  // stdout and stderr
+};
+
+Output run(const std::string& args, const std::string& environment = "-u ULTRASND") {
+    const std::string command = "env " + environment + " " + kProgram + " " + args + " </dev/null 2>&1";
+    Output out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.text.append(buffer, n);
+    const int status = pclose(pipe);
+    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+fs::path fresh_dir(const std::string& name) {
+    const fs::path dir = fs::temp_directory_path() / ("firstlight-e2e-" + name + "-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    return dir;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+std::uint32_t wav_frames(const std::string& wav) {
+    if (wav.size() < 44) return 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(wav.data()) + 40;
+    return (p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24)) / 4;
+}
+
+TEST(CaptureRun, WritesTheFrameTablePicturesAndSoundIdenticallyTwice) {
+    const fs::path a = fresh_dir("a");
+    const fs::path b = fresh_dir("b");
+    ASSERT_EQ(run("--capture " + a.string() + " --refreshes 100:130").status, 0);
+    ASSERT_EQ(run("--capture " + b.string() + " --refreshes 100:130").status, 0);
+
+    const std::string table = slurp(a / "frames.tsv");
+    const auto rows = lines(table);
+    ASSERT_GT(rows.size(), 6000U);
+    EXPECT_EQ(rows[0], "refresh\ttime_us\ttick_count\tscene");
+    EXPECT_EQ(rows[1], "0\t14285\t0\t0");
+    EXPECT_EQ(rows.back().substr(rows.back().rfind('\t') + 1), "closing");
+    const std::size_t refreshes = rows.size() - 1;
+
+    std::size_t pictures = 0;
+    for (const auto& entry : fs::directory_iterator(a)) pictures += entry.path().extension() == ".png";
+    EXPECT_EQ(pictures, 30U);
+    EXPECT_TRUE(fs::exists(a / "000100.png"));
+    EXPECT_TRUE(fs::exists(a / "000129.png"));
+
+    // The sound covers the run from its start to its exit: 630 frames of 44,100 Hz per refresh.
+    const std::string wav = slurp(a / "audio.wav");
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(wav_frames(wav), refreshes * 630U);
+
+    for (const char* file : {"frames.tsv", "audio.wav", "000100.png", "000129.png"}) {
+        EXPECT_EQ(slurp(a / file), slurp(b / file)) << file << " differs between two runs";
+    }
+    fs::remove_all(a);
+    fs::remove_all(b);
+}
+
+TEST(CaptureRun, EscapeAtEndsTheRunAtTheNextFrameThatTestsTheKey) {
+    const fs::path dir = fresh_dir("escape");
+    ASSERT_EQ(run("--capture " + dir.string() + " --refreshes 0:0 --escape-at 400").status, 0);
+    const auto rows = lines(slurp(dir / "frames.tsv"));
+    EXPECT_EQ(rows.size() - 1, 401U);
+    EXPECT_EQ(rows.back().substr(0, 4), "400\t");
+    fs::remove_all(dir);
+}
+
+TEST(CommandLine, BadOptionsAndMissingDisplayGiveOneClearLine) {
+    struct Case {
+        std::string args;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"--bogus", 2, "unknown option --bogus"},
+        {"--capture", 2, "--capture needs a directory"},
+        {"--refreshes 5:1 --capture /tmp/x", 2, "--refreshes takes A:B"},
+        {"--escape-at soon --capture /tmp/x", 2, "--escape-at takes a refresh number"},
+        {"--window 10x10", 2, "--window takes WxH"},
+        {"--escape-at 5", 2, "go with --capture"},
+        {"--capture /dev/null/x", 1, "cannot create the capture directory"},
+        {"--version", 0, "firstlight "},
+        {"--help", 0, "--capture DIR"},
+    };
+    for (const Case& c : cases) {
+        const Output out = run(c.args);
+        EXPECT_EQ(out.status, c.status) << c.args;
+        EXPECT_NE(out.text.find(c.message), std::string::npos) << c.args << " printed: " << out.text;
+    }
+    const Output headless = run("", "-u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11");
+    EXPECT_EQ(headless.status, 1);
+    EXPECT_NE(headless.text.find("--capture"), std::string::npos) << headless.text;
+    EXPECT_EQ(lines(headless.text).size(), 1U) << headless.text;
+}
+
+}  // namespace

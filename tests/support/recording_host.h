@@ -1,0 +1,61 @@
+#pragma once
+// A host that forwards to a capture host and records the host services the demo uses, with a hook
+// to script delays (a slow machine) when a scene begins.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/capture/capture_host.h"
+
+namespace fl::testing {
+
+class RecordingHost final : public platform::Host {
+public:
+    explicit RecordingHost(capture::CaptureOptions options) : inner_(std::move(options)) {}
+
+    capture::CaptureHost& inner() { return inner_; }
+    const std::vector<std::string>& log() const { return log_; }
+    // Called when the demo reports a scene label, before its entry actions.
+    std::function<void(const std::string&)> on_scene;
+
+    void video_mode_changed(std::uint8_t mode) override {
+        log_.push_back("mode " + std::to_string(mode));
+        inner_.video_mode_changed(mode);
+    }
+    void wait_vertical_retrace() override { inner_.wait_vertical_retrace(); }
+    void before_present() override { inner_.before_present(); }
+    void after_present() override { inner_.after_present(); }
+    bool in_vertical_retrace() override { return inner_.in_vertical_retrace(); }
+    std::uint64_t timer_input_clocks() override { return inner_.timer_input_clocks(); }
+    void tick_divisor_changed(std::uint32_t divisor) override {
+        log_.push_back("timer " + std::to_string(divisor));
+        inner_.tick_divisor_changed(divisor);
+    }
+    platform::ConsoleKey read_console_key() override { return inner_.read_console_key(); }
+    void console_print(std::string_view text) override { inner_.console_print(text); }
+    void console_clear() override { inner_.console_clear(); }
+    std::optional<std::string> environment_variable(std::string_view name) override {
+        return inner_.environment_variable(name);
+    }
+    std::string environment_block() override { return inner_.environment_block(); }
+    void scene_changed(std::string_view label) override {
+        log_.push_back("scene " + std::string(label));
+        inner_.scene_changed(label);
+        if (on_scene) on_scene(std::string(label));
+    }
+    [[noreturn]] void exit(int status) override {
+        log_.push_back("exit " + std::to_string(status));
+        inner_.exit(status);
+    }
+    void note(std::string entry) { log_.push_back(std::move(entry)); }
+
+private:
+    capture::CaptureHost inner_;
+    std::vector<std::string> log_;
+};
+
+// Runs the demo on `host` (fresh machine), returning the exit status; -1 when the demo had already
+// run in this process.
+int run_demo_on(platform::Host& host);
+
+}  // namespace fl::testing
