@@ -155,7 +155,10 @@ bool player_call(PlayerRegisters& regs) {
     }
 }
 
-void player_set_module_size(std::uint32_t bytes) { module_player.image_size_limit = bytes; }
+void player_set_module_size(std::uint32_t bytes) {
+    module_player.image_size_given = true;
+    module_player.image_size_limit = bytes;
+}
 
 void player_bind_far_routine(std::uint16_t segment, std::uint16_t offset, platform::InterruptHandler routine) {
     for (FarRoutine& r : far_routines) {
