@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
     const auto limit_us = static_cast<std::uint64_t>(limit_s * 1e6);
 
     fl::pc::reset_machine();
-    std::memcpy(fl::platform::linear_memory() + MODULE_SEGMENT * 16U, data.data(), data.size());
+    if (!data.empty()) std::memcpy(fl::platform::linear_memory() + MODULE_SEGMENT * 16U, data.data(), data.size());
 
     call(1, fl::DEVICE_GUS, CARD_IRQ, CARD_PORT);
     fl::player_set_module_size(static_cast<std::uint32_t>(data.size()));
