@@ -7,7 +7,8 @@
 // listens at every base 0x210, 0x220 .. 0x260 until the program first writes the GF1 reset register,
 // and from then on at that base only; elsewhere the ports are empty. Its interrupt goes to the first
 // of the lines a card can latch (2, 3, 5, 7, 11, 12, 15) whose vector the program has hooked when the
-// timer fires. A program that uses another base or line gets no answer or no interrupts.
+// timer fires. A program that uses another base gets no answer; one that hooks no such line gets no
+// interrupts and no sound.
 #include <cstdint>
 
 #include "platform/audio.h"

@@ -204,6 +204,9 @@ void Card::render(float* out, std::size_t frames, std::uint32_t rate_hz) {
         host_phase_ = 0;
     }
     const std::uint32_t generation = generation_;
+    // A set-up that chose a line this card cannot latch leaves it unconnected: the card stays mute,
+    // as a machine whose sound card was configured wrongly is silent.
+    const bool connected = interrupt_line() >= 0;
     const std::uint64_t last_frame_time =
         host_time_ + (frames - 1) * host_step_ + (host_phase_ + (frames - 1) * std::uint64_t{host_step_remainder_}) / rate_hz;
     std::size_t head = 0;
@@ -217,8 +220,10 @@ void Card::render(float* out, std::size_t frames, std::uint32_t rate_hz) {
         const OutputSample& a = output_[head];
         const OutputSample& b = output_[head + 1];
         const float f = static_cast<float>(t - a.time) / static_cast<float>(b.time - a.time);
-        out[2 * j] += a.left + (b.left - a.left) * f;
-        out[2 * j + 1] += a.right + (b.right - a.right) * f;
+        if (connected) {
+            out[2 * j] += a.left + (b.left - a.left) * f;
+            out[2 * j + 1] += a.right + (b.right - a.right) * f;
+        }
         host_time_ += host_step_;
         host_phase_ += host_step_remainder_;
         if (host_phase_ >= rate_hz) {

@@ -16,7 +16,12 @@ constexpr std::uint32_t HOST_RATE = 44100;
 
 class Gf1Test : public ::testing::Test {
 protected:
-    void SetUp() override { pc::reset_machine(); }
+    // The card sounds only once the program has hooked a line it can latch: hook the last one with a
+    // handler that does nothing, so that tests of the voices need no timer set-up.
+    void SetUp() override {
+        pc::reset_machine();
+        platform::set_interrupt_vector(platform::irq_vector(15), [] {});
+    }
 
     std::uint16_t base = 0x220;
 

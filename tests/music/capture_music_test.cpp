@@ -72,5 +72,11 @@ TEST(CaptureMusic, StaysSilentForAPortWithoutACard) {
     EXPECT_EQ(rms(audio, 0.0, RUN_REFRESHES / 70.0), 0.0);
 }
 
+TEST(CaptureMusic, StaysSilentForAnIrqTheCardCannotTake) {
+    const auto audio = capture_audio("capture_music_bad_irq", {"ULTRASND=220,1,1,4,7"}, "");
+    ASSERT_GT(audio.size(), std::size_t{RATE} * 2);
+    EXPECT_EQ(rms(audio, 0.0, RUN_REFRESHES / 70.0), 0.0);
+}
+
 }  // namespace
 }  // namespace fl::testing
