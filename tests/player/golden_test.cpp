@@ -1,5 +1,5 @@
 // firstlight-play --trace on test modules, compared line by line with the committed traces.
-// FL_UPDATE_GOLDEN=1 in the environment writes the traces instead.
+// FL_REGENERATE_GOLDEN=1 in the environment writes the traces instead.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -53,12 +53,12 @@ TEST_P(GoldenTrace, MatchesTheCommittedTrace) {
     const std::string actual = read_text(out);
     ASSERT_FALSE(actual.empty());
 
-    const char* update = std::getenv("FL_UPDATE_GOLDEN");
+    const char* update = std::getenv("FL_REGENERATE_GOLDEN");
     if (update && std::string(update) == "1") {
         std::ofstream(golden, std::ios::binary) << actual;
         GTEST_SKIP() << "wrote " << golden;
     }
-    ASSERT_TRUE(std::filesystem::exists(golden)) << golden << " is missing (FL_UPDATE_GOLDEN=1 writes it)";
+    ASSERT_TRUE(std::filesystem::exists(golden)) << golden << " is missing (FL_REGENERATE_GOLDEN=1 writes it)";
     const std::string difference = first_difference(read_text(golden), actual);
     EXPECT_TRUE(difference.empty()) << "trace of " << name << " differs from " << golden << " at " << difference;
 }
