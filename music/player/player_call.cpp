@@ -102,6 +102,13 @@ void stop() {
 bool set_timer_callback(const PlayerRegisters& regs) {
     PlayerState& s = module_player.state;
     if (regs.dx == 0) return true;
+    platform::InterruptHandler routine = nullptr;
+    for (const FarRoutine& r : far_routines) {
+        if (r.routine && r.segment == regs.bx() && r.offset == regs.cx) routine = r.routine;
+    }
+    const bool per_sample_device = s.device >= DEVICE_LPT_DAC;
+    if (!routine && !per_sample_device) return true;  // nothing to put into the timer's vector
+
     TimerCallback& cb = s.timer_callback;
     cb.segment = regs.bx();
     cb.offset = regs.cx;
@@ -109,12 +116,8 @@ bool set_timer_callback(const PlayerRegisters& regs) {
     cb.reload = static_cast<std::uint16_t>(s.mix_rate / regs.dx);
     cb.countdown = cb.reload;
     cb.installed = true;
-    if (s.device >= DEVICE_LPT_DAC) return false;  // the per-sample handler calls it
+    if (per_sample_device) return false;  // its per-sample handler calls the routine
 
-    platform::InterruptHandler routine = nullptr;
-    for (const FarRoutine& r : far_routines) {
-        if (r.routine && r.segment == cb.segment && r.offset == cb.offset) routine = r.routine;
-    }
     {
         const InterruptsOff off;
         s.timer_vector_save.vector = TIMER_VECTOR;
