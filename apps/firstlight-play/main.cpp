@@ -2,6 +2,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +22,7 @@
 #include "platform/capture/wav_writer.h"
 #include "platform/host.h"
 #include "platform/pc/machine.h"
+#include "platform/sdl/sdl_audio.h"
 
 namespace {
 
@@ -153,6 +157,9 @@ struct Run {
 };
 
 Run run;
+volatile std::sig_atomic_t interrupted = 0;
+
+void on_interrupt(int) { interrupted = 1; }
 
 void observe_tick() { run.after_tick(); }
 
@@ -174,7 +181,7 @@ int main(int argc, char** argv) {
     const auto limit_us = static_cast<std::uint64_t>(limit_s * 1e6);
 
     fl::pc::reset_machine();
-    std::memcpy(fl::platform::linear_memory() + MODULE_SEGMENT * 16U, data.data(), data.size());
+    if (!data.empty()) std::memcpy(fl::platform::linear_memory() + MODULE_SEGMENT * 16U, data.data(), data.size());
 
     call(1, fl::DEVICE_GUS, CARD_IRQ, CARD_PORT);
     fl::player_set_module_size(static_cast<std::uint32_t>(data.size()));
@@ -223,7 +230,27 @@ int main(int argc, char** argv) {
         }
         call(3);
     } else {
-        fail("live playback needs the audio device, which this build lacks; use --wav or --trace");
+        // Live: the audio device pulls the card on its own thread, and the card's timer runs the
+        // ticks there. The position is read with interrupts held off, between two ticks.
+        fl::sdl::SdlAudio audio;
+        std::string error;
+        run.show_position = isatty(STDERR_FILENO) != 0;
+        fl::module_player.after_tick = observe_tick;
+        call(2);
+        run.record();
+        if (!audio.open(error)) fail("no audio device: " + error);
+        std::signal(SIGINT, on_interrupt);
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            fl::platform::cli();
+            const bool looped = player.song_loops != 0;
+            run.position();
+            fl::platform::sti();
+            const std::uint64_t played_us = audio.frames_rendered() * 1000000U / fl::sdl::SdlAudio::RATE_HZ;
+            if (looped || played_us >= limit_us || interrupted) break;
+        }
+        call(3);
+        audio.close();
     }
     if (run.show_position) std::fputc('\n', stderr);
     if (run.trace && std::fclose(run.trace) != 0) fail(*options.trace + ": write error");

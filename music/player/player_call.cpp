@@ -78,7 +78,6 @@ bool start() {
     read_row();
     if (s.tick_rate != 0) s.samples_per_tick = static_cast<std::uint16_t>(s.mix_rate / s.tick_rate);
     s.ticks_left = s.speed;
-    s.timer_phase = 0;
     install_sound_handler(gus_interrupt_handler);
     gus_start_timer(s.tick_rate);
     return false;
@@ -103,6 +102,13 @@ void stop() {
 bool set_timer_callback(const PlayerRegisters& regs) {
     PlayerState& s = module_player.state;
     if (regs.dx == 0) return true;
+    platform::InterruptHandler routine = nullptr;
+    for (const FarRoutine& r : far_routines) {
+        if (r.routine && r.segment == regs.bx() && r.offset == regs.cx) routine = r.routine;
+    }
+    const bool per_sample_device = s.device >= DEVICE_LPT_DAC;
+    if (!routine && !per_sample_device) return true;  // nothing to put into the timer's vector
+
     TimerCallback& cb = s.timer_callback;
     cb.segment = regs.bx();
     cb.offset = regs.cx;
@@ -110,12 +116,8 @@ bool set_timer_callback(const PlayerRegisters& regs) {
     cb.reload = static_cast<std::uint16_t>(s.mix_rate / regs.dx);
     cb.countdown = cb.reload;
     cb.installed = true;
-    if (s.device >= DEVICE_LPT_DAC) return false;  // the per-sample handler calls it
+    if (per_sample_device) return false;  // its per-sample handler calls the routine
 
-    platform::InterruptHandler routine = nullptr;
-    for (const FarRoutine& r : far_routines) {
-        if (r.routine && r.segment == cb.segment && r.offset == cb.offset) routine = r.routine;
-    }
     {
         const InterruptsOff off;
         s.timer_vector_save.vector = TIMER_VECTOR;
@@ -155,7 +157,10 @@ bool player_call(PlayerRegisters& regs) {
     }
 }
 
-void player_set_module_size(std::uint32_t bytes) { module_player.image_size_limit = bytes; }
+void player_set_module_size(std::uint32_t bytes) {
+    module_player.image_size_given = true;
+    module_player.image_size_limit = bytes;
+}
 
 void player_bind_far_routine(std::uint16_t segment, std::uint16_t offset, platform::InterruptHandler routine) {
     for (FarRoutine& r : far_routines) {

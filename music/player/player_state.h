@@ -142,7 +142,8 @@ struct ModulePlayer {
 
     // From the loader.
     bool loaded = false;
-    std::uint32_t image_size_limit = 0;  // set by player_set_module_size; 0 = to the end of memory
+    bool image_size_given = false;  // by player_set_module_size; else the image reaches to the end of memory
+    std::uint32_t image_size_limit = 0;
     std::uint32_t image_base = 0;        // linear address
     std::uint32_t image_size = 0;
     std::uint16_t order_count = 0;

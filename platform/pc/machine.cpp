@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/host.h"
+#include "platform/pc/gf1.h"
 #include "platform/pc/interrupts.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/pit.h"
@@ -17,6 +18,7 @@ void reset_machine() {
     install_vga();
     install_pit();
     install_keyboard();
+    install_gf1();
 }
 
 }  // namespace fl::pc

@@ -136,7 +136,7 @@ bool load_image(const std::vector<std::uint8_t>& image, std::uint8_t irq) {
 }
 
 bool load_prepared(const std::vector<std::uint8_t>& image, std::uint8_t irq) {
-    std::memcpy(platform::linear_memory() + TEST_SEGMENT * 16U, image.data(), image.size());
+    if (!image.empty()) std::memcpy(platform::linear_memory() + TEST_SEGMENT * 16U, image.data(), image.size());
     call(1, 1, 0, irq, 0, TEST_PORT);
     player_set_module_size(static_cast<std::uint32_t>(image.size()));
     return call(7, 0, 0, 0, 0, TEST_SEGMENT);

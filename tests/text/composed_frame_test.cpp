@@ -1,6 +1,6 @@
 // One composed frame of a text scene: the background with the title page typed in full, seen
 // with the ramp-1 palette. The picture is written beside the build for a person to look at and
-// compared with the golden copy (FL_UPDATE_GOLDEN=1 rewrites the golden copy).
+// compared with the golden copy (FL_REGENERATE_GOLDEN=1 rewrites the golden copy).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -37,7 +37,7 @@ TEST(ComposedFrame, TitlePageOverTheBackgroundMatchesTheGoldenPicture) {
     const std::string seen = std::string(FL_BINARY_DIR) + "/text_frame.png";
     const auto palette = fl::pc::vga_state().palette;
     ASSERT_TRUE(fl::capture::write_indexed_png(seen, fl::back_buffer.data(), palette));
-    if (const char* update = std::getenv("FL_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+    if (const char* update = std::getenv("FL_REGENERATE_GOLDEN"); update && std::string(update) == "1") {
         ASSERT_TRUE(fl::capture::write_indexed_png(golden, fl::back_buffer.data(), palette));
     }
 

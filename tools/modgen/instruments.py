@@ -65,7 +65,7 @@ def snare():
     rate = 2 * C4_RATE
     noise = Noise(0x5AE7)
     out, prev, low, phase = [], 0.0, 0.0, 0.0
-    for n in range(2000):
+    for n in range(2600):
         t = n / rate
         white = noise.next()
         low += 0.35 * (white - low)          # soften the very top
@@ -73,8 +73,8 @@ def snare():
         prev = low
         phase += TWO_PI * (180.0 + 40.0 * math.exp(-t / 0.01)) / rate
         body = math.sin(phase) * math.exp(-t / 0.03)
-        out.append(0.75 * body + 1.6 * band * math.exp(-t / 0.05))
-    return fade_tail(out, 300)
+        out.append(0.75 * body + 1.6 * band * math.exp(-t / 0.055))
+    return fade_tail(out, 400)
 
 
 def hat():
@@ -216,15 +216,15 @@ def build_samples():
     noise_data, noise_loop_points = looped(noise_loop(), 110)
     chip_levels, chip_start, chip_end = chip()
     return [
-        Sample("kick", "kick.smp", 64, normalise(kick())),
-        Sample("snare", "snare.smp", 56, normalise(snare())),
+        Sample("kick", "kick.smp", 56, normalise(kick())),
+        Sample("snare", "snare.smp", 58, normalise(snare())),
         Sample("hat", "hat.smp", 40, normalise(hat())),
         Sample("tom", "tom.smp", 52, normalise(tom())),
         Sample("stab", "stab.smp", 44, normalise(stab())),
-        Sample("bass", "bass.smp", 52, bass_data, bass_loop),
-        Sample("lead", "lead.smp", 40, lead_data, lead_loop),
+        Sample("bass", "bass.smp", 36, bass_data, bass_loop),
+        Sample("lead", "lead.smp", 44, lead_data, lead_loop),
         Sample("pad", "pad.smp", 30, pad_data, pad_loop),
-        Sample("bell", "bell.smp", 44, bell_data, bell_loop),
+        Sample("bell", "bell.smp", 34, bell_data, bell_loop),
         Sample("choir", "choir.smp", 36, choir_data, choir_loop),
         Sample("noise", "noise.smp", 24, noise_data, noise_loop_points),
         Sample("chip", "chip.smp", 26, chip_levels, (chip_start, chip_end)),
