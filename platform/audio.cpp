@@ -36,8 +36,7 @@ void render_audio(std::int16_t* out, std::size_t frames, std::uint32_t rate_hz) 
         const std::lock_guard lock(sources_mutex);
         for (AudioSource* source : sources) source->render(mix_buffer.data(), frames, rate_hz);
     }
-    const float* mixed = mix_buffer.data();
-    for (std::size_t i = 0; i < frames * 2; ++i) out[i] = sample_to_int16(mixed[i]);
+    samples_to_int16(mix_buffer.data(), out, frames * 2);
 }
 
 }  // namespace fl::platform

@@ -1,0 +1,10 @@
+#include "platform/sample_convert.h"
+
+namespace fl::platform {
+
+// A plain loop over unaliased arrays, which the compiler turns into vector code.
+void samples_to_int16(const float* __restrict in, std::int16_t* __restrict out, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) out[i] = sample_to_int16(in[i]);
+}
+
+}  // namespace fl::platform
