@@ -19,6 +19,16 @@ inline const std::uint8_t* lerp4(std::uint8_t a, std::uint8_t b) {
     return &lerp4_table[(static_cast<std::size_t>(a) << 8) + (static_cast<std::size_t>(b) << 2)];
 }
 
+// Output row k of a block: T(a, b, k) + offset for the widened rows a above and b below.
+template <unsigned K>
+void stretch_row(const std::uint8_t* __restrict upper, const std::uint8_t* __restrict lower, std::uint8_t offset,
+                 std::uint8_t* __restrict line) {
+    for (std::size_t x = 0; x < UPSCALE_ROW_BYTES; ++x) {
+        const auto sum = static_cast<std::uint8_t>((3 - K) * upper[x] + (K + 1) * lower[x]);
+        line[x] = static_cast<std::uint8_t>((sum >> 2) + offset);
+    }
+}
+
 }  // namespace
 
 void build_lerp4_table() {
@@ -44,24 +54,19 @@ void upscale_4x() {
         const std::uint8_t next = i + 1 < SOURCE_PIXELS ? back_buffer[i + 1] : 0;
         std::memcpy(&upscale_rows[4 * i], lerp4(back_buffer[i], next), 4);
     }
-    // Stretch each column four times, over the input, which the first pass has consumed.
+    // Stretch each column four times, over the input, which the first pass has consumed. The table's
+    // entries are T(a, b, k) = a + floor((k + 1)(b - a) / 4) = ((3 - k) a + (k + 1) b) >> 2; for
+    // values 0..63 the weighted sum stays below 256, so each output row is byte arithmetic on the two
+    // widened rows, which the compiler does sixteen pixels at a time.
     const std::uint8_t offset = upscale_colour_offset;
     for (std::size_t r = 0; r < UPSCALE_ROWS; ++r) {
-        const std::uint8_t* upper = &upscale_rows[r * UPSCALE_ROW_BYTES];
-        const std::uint8_t* lower = upper + UPSCALE_ROW_BYTES;
-        std::uint8_t* out = &back_buffer[4 * r * SCREEN_WIDTH];
-        // All lookups of the block first, then the four output rows, each written in order.
-        std::uint32_t runs[UPSCALE_ROW_BYTES];
-        for (std::size_t x = 0; x < UPSCALE_ROW_BYTES; ++x) {
-            std::memcpy(&runs[x], lerp4(upper[x], lower[x]), 4);
-        }
-        for (std::size_t k = 0; k < 4; ++k) {
-            std::uint8_t* line = out + k * SCREEN_WIDTH;
-            const unsigned shift = 8 * static_cast<unsigned>(k);
-            for (std::size_t x = 0; x < UPSCALE_ROW_BYTES; ++x) {
-                line[x] = static_cast<std::uint8_t>((runs[x] >> shift) + offset);
-            }
-        }
+        const std::uint8_t* __restrict upper = &upscale_rows[r * UPSCALE_ROW_BYTES];
+        const std::uint8_t* __restrict lower = upper + UPSCALE_ROW_BYTES;
+        std::uint8_t* __restrict out = &back_buffer[4 * r * SCREEN_WIDTH];
+        stretch_row<0>(upper, lower, offset, out);
+        stretch_row<1>(upper, lower, offset, out + SCREEN_WIDTH);
+        stretch_row<2>(upper, lower, offset, out + 2 * SCREEN_WIDTH);
+        stretch_row<3>(upper, lower, offset, out + 3 * SCREEN_WIDTH);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Four-times bilinear enlargement of an 80 x 50 picture of levels 0..63, read from the start of
-// back_buffer, into the whole frame; table lookups only.
+// back_buffer, into the whole frame: rows widened by lookups in lerp4_table, columns stretched by the
+// table's own arithmetic; no multiplication or division per pixel.
 #include <array>
 #include <cstdint>
 

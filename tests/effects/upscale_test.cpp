@@ -84,6 +84,30 @@ TEST_F(Upscale, EdgesShowTheNextRowAndTheZeroRow) {
     }
 }
 
+TEST_F(Upscale, MatchesTableLookupsForEveryPixelOfVariedPictures) {
+    // Output (4m + j, 4r + k) = T(T(p, q, j), T(s, t, j), k) + offset, looked up in the table alone,
+    // over pictures of extremes, a ramp and noise.
+    std::uint32_t seed = 99;
+    for (int kind = 0; kind < 4; ++kind) {
+        std::uint8_t picture[4000];
+        for (int i = 0; i < 4000; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            const int noise = static_cast<int>(seed >> 26);
+            picture[i] = static_cast<std::uint8_t>(kind == 0 ? (i % 2) * 63 : kind == 1 ? i % 64 : noise);
+        }
+        enlarge(picture);
+        const auto source = [&picture](int i) { return i < 4000 ? picture[i] : 0; };
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                const int i = y / 4 * 80 + x / 4;
+                const int upper = T(source(i), source(i + 1), x % 4);
+                const int lower = i + 80 < 4000 ? T(source(i + 80), source(i + 81), x % 4) : 0;
+                ASSERT_EQ(out(x, y), 64 + T(upper, lower, y % 4)) << "picture " << kind << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST_F(Upscale, ColourOffsetAddsWithByteWrap) {
     std::uint8_t picture[4000];
     std::memset(picture, 63, sizeof picture);
