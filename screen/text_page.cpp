@@ -27,6 +27,34 @@ void draw_text_page() {
     }
 }
 
+namespace {
+
+template <typename Word>
+void store_word(std::uint8_t* at, Word word) {
+    std::memcpy(at, &word, sizeof word);
+}
+
+// memset for a letter's short runs (1 to 24 bytes, the width of a glyph): two or three overlapping
+// word stores that cover exactly the run, where a library memset spends longer getting started.
+void fill_run(std::uint8_t* at, std::uint8_t colour, std::size_t length) {
+    if (length >= 8) {
+        const std::uint64_t word = colour * 0x0101010101010101ULL;
+        store_word(at, word);
+        if (length > 16) store_word(at + 8, word);
+        store_word(at + length - 8, word);
+    } else if (length >= 4) {
+        const std::uint32_t word = colour * 0x01010101U;
+        store_word(at, word);
+        store_word(at + length - 4, word);
+    } else {
+        at[0] = colour;
+        at[length / 2] = colour;
+        at[length - 1] = colour;
+    }
+}
+
+}  // namespace
+
 void draw_glyph(std::uint8_t code, std::uint32_t offset) {
     // A space draws nothing; no page holds a code without a glyph, and one would draw nothing too
     // rather than read past the font.
@@ -37,8 +65,8 @@ void draw_glyph(std::uint8_t code, std::uint32_t offset) {
     // after it: drawing shadow run then ink run, row by row, leaves the same picture.
     for (const GlyphRun& run : glyph_runs(code)) {
         std::uint8_t* ink = &back_buffer[offset + run.offset];
-        std::memset(ink + SCREEN_WIDTH + 1, SHADOW_COLOUR, run.length);
-        std::memset(ink, TEXT_COLOUR, run.length);
+        fill_run(ink + SCREEN_WIDTH + 1, SHADOW_COLOUR, run.length);
+        fill_run(ink, TEXT_COLOUR, run.length);
     }
 }
 
