@@ -88,13 +88,25 @@ ColumnRun DiscRayBound::near_run(std::int32_t y) const {
     const double b = 2 * (dbl(w0x) * dbl(w1x_) + dbl(w0y) * dbl(w1y_) + dbl(w0z) * dbl(w1z_) - rr * dbl(d0) * dbl(nx_));
     const double c = dbl(w0x) * dbl(w0x) + dbl(w0y) * dbl(w0y) + dbl(w0z) * dbl(w0z) - rr * dbl(d0) * dbl(d0);
     const double vertex = -b / (2 * a);
+    const double discriminant = b * b - 4 * a * c;
+    const double half_width = discriminant > 0 ? std::sqrt(discriminant) / (2 * a) : 0;
+    if (discriminant > 0) {
+        // Usually the rounded roots are right: f <= 0 at both guessed ends holds it at 0 or below
+        // between them, and the run ends where f first rises above 0 beyond them.
+        std::int32_t first = floor_x(vertex - half_width) + 1;
+        std::int32_t last = floor_x(vertex + half_width);
+        if (first <= last && q.at(first) <= 0 && q.at(last) <= 0) {
+            while (first > FIRST_X && q.at(first - 1) <= 0) --first;
+            while (last < LAST_X && q.at(last + 1) <= 0) ++last;
+            return {first, last};
+        }
+    }
+    // Otherwise from the smallest integer value of f.
     std::int32_t m = floor_x(vertex + 0.5);
     Wide fm = q.at(m);
     while (m > FIRST_X && q.at(m - 1) < fm) fm = q.at(--m);
     while (m < LAST_X && q.at(m + 1) < fm) fm = q.at(++m);
     if (fm > 0) return {};
-    const double discriminant = b * b - 4 * a * c;
-    const double half_width = discriminant > 0 ? std::sqrt(discriminant) / (2 * a) : 0;
     std::int32_t first = std::min(m, floor_x(vertex - half_width) + 1);
     while (first > FIRST_X && q.at(first - 1) <= 0) --first;
     while (q.at(first) > 0) ++first;
