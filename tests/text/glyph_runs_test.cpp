@@ -27,9 +27,9 @@ TEST(GlyphRuns, EveryLetterDrawsAsPixelByPixelOverlappingItsNeighbour) {
     // meets the second one's ink; the last offsets put the shadow past the right edge of the screen.
     for (const std::uint32_t origin : {0u, 7u * SCREEN_WIDTH + 5u, 100u * SCREEN_WIDTH + 296u}) {
         for (int code = FIRST_GLYPH_CODE; code <= LAST_GLYPH_CODE; ++code) {
-            std::array<std::uint8_t, BACK_BUFFER_SIZE> expected{};
-            for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<std::uint8_t>(i * 7 % 251);
-            std::copy(expected.begin(), expected.end(), back_buffer.begin());
+            // The frame patterned, the spare bytes after it left as they are.
+            for (std::size_t i = 0; i < FRAME_SIZE; ++i) back_buffer[i] = static_cast<std::uint8_t>(i * 7 % 251);
+            std::array<std::uint8_t, BACK_BUFFER_SIZE> expected = back_buffer;
             const auto next = static_cast<std::uint8_t>(code == LAST_GLYPH_CODE ? FIRST_GLYPH_CODE : code + 1);
             for (const auto& [c, at] : {std::pair{static_cast<std::uint8_t>(code), origin}, std::pair{next, origin + 23}}) {
                 draw_glyph_by_pixels(c, at, expected.data());
