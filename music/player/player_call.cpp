@@ -2,9 +2,11 @@
 
 #include <array>
 
+#include "music/player/devices.h"
 #include "music/player/gf1.h"
 #include "music/player/interrupt_guard.h"
 #include "music/player/loader.h"
+#include "music/player/mixer.h"
 #include "music/player/player_state.h"
 #include "music/player/sequencer.h"
 #include "music/player/tables.h"
@@ -54,30 +56,31 @@ bool init_device(const PlayerRegisters& regs) {
         return false;
     }
 
-    // The software-mixed devices: the rate and flags are taken here; their mixer and output
-    // routines are not part of this player yet, so the set-up reports failure.
     if (s.device >= DEVICE_SPEAKER) s.player_flags |= FLAG_WIDE_MIX;
     if (regs.bl >= RATE_TABLE.size()) return true;
+    s.rate_index = regs.bl;
     s.mix_rate = RATE_TABLE[regs.bl].rate_hz;
     if (s.device == DEVICE_SBPRO) {
         platform::outb(static_cast<std::uint16_t>(s.port + 4), 0x0E);
         platform::outb(static_cast<std::uint16_t>(s.port + 5), (s.player_flags & FLAG_STEREO) ? 0x22 : 0x20);
     }
     if (s.player_flags & FLAG_STEREO) s.mix_rate = static_cast<std::uint16_t>(s.mix_rate / 2);
-    if (s.device >= DEVICE_LPT_DAC) s.irq = 0;
-    s.tick_handler = TickHandler::none;
-    return true;
+    return software_device_setup();
 }
 
 bool start() {
     PlayerState& s = module_player.state;
     platform::outb(0x21, 0x00);
     if (s.player_flags & FLAG_PLAYING) return false;
-    if (!module_player.loaded || s.tick_handler != TickHandler::gus_timer) return true;
+    if (!module_player.loaded || s.tick_handler == TickHandler::none) return true;
     s.player_flags |= FLAG_PLAYING;
     read_row();
     if (s.tick_rate != 0) s.samples_per_tick = static_cast<std::uint16_t>(s.mix_rate / s.tick_rate);
     s.ticks_left = s.speed;
+    if (s.device != DEVICE_GUS) {
+        software_device_start();
+        return false;
+    }
     s.timer_phase = 0;
     install_sound_handler(gus_interrupt_handler);
     gus_start_timer(s.tick_rate);
@@ -97,6 +100,8 @@ void stop() {
         platform::outb(0x20, 0x20);
         gus_stop_timer();
         gus_reset();
+    } else {
+        software_device_stop();
     }
 }
 
@@ -112,10 +117,7 @@ bool set_timer_callback(const PlayerRegisters& regs) {
     cb.installed = true;
     if (s.device >= DEVICE_LPT_DAC) return false;  // the per-sample handler calls it
 
-    platform::InterruptHandler routine = nullptr;
-    for (const FarRoutine& r : far_routines) {
-        if (r.routine && r.segment == cb.segment && r.offset == cb.offset) routine = r.routine;
-    }
+    const platform::InterruptHandler routine = player_far_routine(cb.segment, cb.offset);
     {
         const InterruptsOff off;
         s.timer_vector_save.vector = TIMER_VECTOR;
@@ -141,7 +143,7 @@ bool player_call(PlayerRegisters& regs) {
         case 1: return init_device(regs);
         case 2: return start();
         case 3: stop(); return false;
-        case 4: return false;  // the GUS mixes on the card
+        case 4: player_poll(); return false;
         case 7: return player_load_module(regs.dx);
         case 8:
             if (module_player.loaded) seek_order(regs.ah);
@@ -150,6 +152,7 @@ bool player_call(PlayerRegisters& regs) {
         case 10:
             module_player.state.amplification = regs.bl;
             module_player.state.amplification_word = regs.bx();
+            if (module_player.state.device != DEVICE_GUS) build_volume_tables();
             return false;
         default: return false;
     }
@@ -164,6 +167,13 @@ void player_bind_far_routine(std::uint16_t segment, std::uint16_t offset, platfo
             return;
         }
     }
+}
+
+platform::InterruptHandler player_far_routine(std::uint16_t segment, std::uint16_t offset) {
+    for (const FarRoutine& r : far_routines) {
+        if (r.routine && r.segment == segment && r.offset == offset) return r.routine;
+    }
+    return nullptr;
 }
 
 void player_reset() {
