@@ -3,20 +3,42 @@
 #include <mutex>
 
 #include "platform/host.h"
+#include "platform/pc/pc_speaker.h"
+#include "platform/pc/pit_sample_clock.h"
 #include "platform/pc/port_bus.h"
 
 namespace fl::pc {
 namespace {
 
+// A latch command and the two reads after it take about four input clocks on the bus. A program
+// that polls a latched count sees time pass even on a host whose clock stands still meanwhile.
+constexpr std::uint64_t LATCH_BUS_CLOCKS = 4;
+
 class Pit final : public PortDevice {
 public:
+    std::uint64_t clocks_now() const { return platform::host().timer_input_clocks() + polled_clocks; }
+
+    std::uint32_t running_count() const {
+        const std::uint64_t clocks = clocks_now();
+        if (mode() == 0) {
+            // Mode 0 counts down by one per clock from the loaded value and wraps on past 0.
+            return static_cast<std::uint32_t>((divisor - (clocks - load_clock)) & 0xFFFF);
+        }
+        // Mode 3 counts down by two per input clock and reloads every half period.
+        const std::uint32_t half = divisor / 2 ? divisor / 2 : 1;
+        return static_cast<std::uint32_t>(divisor - 2 * (clocks % half)) & 0xFFFF;
+    }
+
+    std::uint8_t mode() const { return static_cast<std::uint8_t>((command >> 1) & 0x07); }
+
     std::uint8_t read8(std::uint16_t port) override {
         if (port != 0x40) return 0xFF;
         const std::lock_guard lock(mutex);
-        // Mode 3 counts down by two per input clock and reloads every half period.
-        const std::uint64_t clocks = platform::host().timer_input_clocks();
-        const std::uint32_t half = divisor / 2 ? divisor / 2 : 1;
-        const std::uint32_t count = static_cast<std::uint32_t>(divisor - 2 * (clocks % half)) & 0xFFFF;
+        std::uint32_t count = running_count();
+        if (latched) {
+            count = latched_count;
+            if (read_high) latched = false;
+        }
         const bool high = read_high;
         read_high = !read_high;
         return static_cast<std::uint8_t>(high ? count >> 8 : count & 0xFF);
@@ -27,6 +49,17 @@ public:
         {
             const std::lock_guard lock(mutex);
             if (port == 0x43) {
+                if ((value >> 6) == 2) {
+                    pc_speaker_timer_command(value);
+                    return;
+                }
+                if (value == 0x00) {  // latch channel 0's count
+                    polled_clocks += LATCH_BUS_CLOCKS;
+                    latched_count = running_count();
+                    latched = true;
+                    read_high = false;
+                    return;
+                }
                 if ((value >> 6) == 0) {  // channel 0
                     command = value;
                     write_high = false;
@@ -43,8 +76,16 @@ public:
             write_high = false;
             const std::uint32_t raw = low_byte | (std::uint32_t{value} << 8);
             divisor = raw == 0 ? 0x10000 : raw;
+            load_clock = clocks_now();
             loaded = divisor;
         }
+        // Audio-rate interrupts run in sample time; the host's tick source keeps the slow ones.
+        if (loaded <= SAMPLE_CLOCK_MAX_DIVISOR) {
+            sample_clock_set_divisor(loaded);
+            platform::host().tick_divisor_changed(HOST_TICKS_SILENT);
+            return;
+        }
+        if (sample_clock_running()) sample_clock_set_divisor(0);
         platform::host().tick_divisor_changed(loaded);
     }
 
@@ -54,6 +95,10 @@ public:
     std::uint8_t low_byte = 0;
     bool write_high = false;
     bool read_high = false;
+    bool latched = false;
+    std::uint32_t latched_count = 0;
+    std::uint64_t load_clock = 0;
+    std::uint64_t polled_clocks = 0;
 };
 
 Pit pit;
@@ -67,6 +112,14 @@ void install_pit() {
     pit.divisor = 0x10000;
     pit.command = 0x36;
     pit.write_high = pit.read_high = false;
+    pit.latched = false;
+    pit.load_clock = 0;
+    pit.polled_clocks = 0;
+}
+
+std::uint64_t pit_clocks() {
+    const std::lock_guard lock(pit.mutex);
+    return pit.clocks_now();
 }
 
 std::uint32_t pit_divisor() {
