@@ -1,6 +1,7 @@
 #include "platform/pc/pc_speaker.h"
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 
 #include "platform/audio.h"
@@ -57,21 +58,13 @@ public:
         for (std::size_t i = 0; i < frames; ++i) {
             const std::uint64_t start = time_.now();
             const std::uint64_t end = time_.step(rate_hz);
-            // Time the output is high within [start, end), piece by piece between writes.
-            std::uint64_t high = 0;
-            std::uint64_t from = start;
-            while (writes_.front_due(end)) {
-                const TimedWrite w = writes_.pop();
-                const std::uint64_t at = std::max(w.clock, from);
-                high += high_time(from, at);
-                from = at;
-                apply(w);
-            }
-            high += high_time(from, end);
-            const std::uint64_t span = end > start ? end - start : 1;
+            while (writes_.front_due(end)) apply(writes_.pop());
+            // The cone follows the average over at least one pulse period, not the pulses.
+            const std::uint64_t window = std::max<std::uint64_t>({end - start, sample_clock_period(), 1});
+            const std::uint64_t from = end > window ? end - window : 0;
+            const float high = static_cast<float>(high_time(from, end)) / static_cast<float>(end - from);
             const bool on = (control_level_ & 0x03) == 0x03;
-            const float level = on ? 1.0F - 2.0F * static_cast<float>(high) / static_cast<float>(span) : 0.0F;
-            const float v = dc_.apply(level);
+            const float v = dc_.apply(on ? 1.0F - 2.0F * high : 0.0F);
             out[2 * i] += v;
             out[2 * i + 1] += v;
         }
@@ -85,8 +78,7 @@ public:
         control_ = control_level_ = 0;
         access_ = 3;
         low_written_ = false;
-        pulse_start_ = 0;
-        pulse_clocks_ = 0;
+        pulses_ = {};
     }
 
 private:
@@ -100,17 +92,34 @@ private:
             control_level_ = static_cast<std::uint8_t>(w.value);
             return;
         }
-        pulse_start_ = w.clock;
-        pulse_clocks_ = w.value;
+        for (std::size_t i = 0; i + 1 < pulses_.size(); ++i) pulses_[i] = pulses_[i + 1];
+        pulses_.back() = Pulse{w.clock, w.value, true};
     }
 
-    // The output is low for pulse_clocks_ after a write, then high until the next one.
+    // The output is low for a pulse's width after its write, then high until the next write.
     std::uint64_t high_time(std::uint64_t a, std::uint64_t b) const {
-        if (b <= a) return 0;
-        const std::uint64_t rise = pulse_start_ + pulse_clocks_;
-        if (rise >= b) return 0;
-        return b - std::max(a, rise);
+        std::uint64_t high = 0;
+        std::uint64_t covered_from = b;
+        for (std::size_t i = pulses_.size(); i-- > 0 && covered_from > a;) {
+            const Pulse& p = pulses_[i];
+            if (!p.valid) break;
+            const std::uint64_t lo = std::max(a, p.start);
+            if (lo < covered_from) {
+                const std::uint64_t rise = std::max(lo, p.start + p.clocks);
+                if (rise < covered_from) high += covered_from - rise;
+            }
+            covered_from = std::min(covered_from, std::max(a, p.start));
+        }
+        // Before the first pulse in the window the output idles high.
+        if (covered_from > a) high += covered_from - a;
+        return high;
     }
+
+    struct Pulse {
+        std::uint64_t start = 0;
+        std::uint64_t clocks = 0;
+        bool valid = false;
+    };
 
     std::mutex mutex_;
     TimedWrites<16384> writes_;
@@ -121,8 +130,7 @@ private:
     std::uint8_t access_ = 3;
     bool low_written_ = false;
     std::uint8_t low_ = 0;
-    std::uint64_t pulse_start_ = 0;
-    std::uint64_t pulse_clocks_ = 0;
+    std::array<Pulse, 4> pulses_{};
 };
 
 PcSpeaker speaker;

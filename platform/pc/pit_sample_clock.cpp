@@ -44,6 +44,11 @@ std::uint64_t sample_clock_now() {
     return now;
 }
 
+std::uint32_t sample_clock_period() {
+    const std::lock_guard lock(clock_mutex);
+    return divisor;
+}
+
 void reset_sample_clock() {
     const std::lock_guard lock(clock_mutex);
     divisor = 0;

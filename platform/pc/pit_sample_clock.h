@@ -23,6 +23,8 @@ bool sample_clock_running();
 void sample_clock_run_until(std::uint64_t clock);
 // The clock of the interrupt being delivered (or of the end of the last stretch run).
 std::uint64_t sample_clock_now();
+// The running divisor, 0 when stopped.
+std::uint32_t sample_clock_period();
 void reset_sample_clock();
 
 // Each rendering device steps through sample time at the host's rate with one of these.
