@@ -25,6 +25,13 @@ constexpr std::array<std::uint8_t, CHANNELS> OPERATOR_OFFSET = {0, 1, 2, 8, 9, 1
 
 bool is_total_level(std::uint8_t reg) { return reg >= 0x40 && reg <= 0x55; }
 
+// Gain of a total level: 0.75 dB per step.
+const std::array<double, 64> LEVEL_GAIN = [] {
+    std::array<double, 64> gain{};
+    for (std::size_t tl = 0; tl < gain.size(); ++tl) gain[tl] = std::pow(10.0, -0.75 * static_cast<double>(tl) / 20.0);
+    return gain;
+}();
+
 class Opl2 final : public PortDevice, public platform::AudioSource {
 public:
     std::uint8_t read8(std::uint16_t) override { return 0x00; }  // status: no timer has expired
@@ -53,8 +60,10 @@ public:
         registers_[index_] = value;
         if (index_ >= 0xB0 && index_ <= 0xB8 && (value & 0x20) && !was_keyed) {
             const int channel = index_ - 0xB0;
-            phase_[OPERATOR_OFFSET[channel]] = 0.0;
-            phase_[OPERATOR_OFFSET[channel] + 3] = 0.0;
+            for (int op = 0; op < 2; ++op) {
+                phase_[OPERATOR_OFFSET[channel] + 3 * op] = 0.0;
+                wave_[OPERATOR_OFFSET[channel] + 3 * op] = 0.0;
+            }
         }
     }
 
@@ -76,6 +85,7 @@ public:
         const std::lock_guard lock(mutex_);
         registers_.fill(0);
         phase_.fill(0.0);
+        wave_.fill(0.0);
         levels_.clear();
         time_ = SampleTime{};
         dc_.reset();
@@ -97,16 +107,19 @@ private:
         for (int c = 0; c < CHANNELS; ++c) {
             if (!(registers_[0xB0 + c] & 0x20)) continue;
             for (int op = 0; op < 2; ++op) {
-                double& phase = phase_[OPERATOR_OFFSET[c] + 3 * op];
-                phase = std::fmod(phase + frequency_hz(c, op) * seconds, 1.0);
+                const int slot = OPERATOR_OFFSET[c] + 3 * op;
+                const double step = frequency_hz(c, op) * seconds;
+                if (step == 0.0) continue;  // a held oscillator keeps its value
+                phase_[slot] = std::fmod(phase_[slot] + step, 1.0);
+                wave_[slot] = std::sin(2.0 * std::numbers::pi * phase_[slot]);
             }
         }
     }
 
     double operator_out(int channel, int op, double modulation) const {
         const int slot = OPERATOR_OFFSET[channel] + 3 * op;
-        const double attenuation_db = 0.75 * (registers_[0x40 + slot] & 0x3F);
-        const double gain = std::pow(10.0, -attenuation_db / 20.0);
+        const double gain = LEVEL_GAIN[registers_[0x40 + slot] & 0x3F];
+        if (modulation == 0.0) return gain * wave_[slot];
         return gain * std::sin(2.0 * std::numbers::pi * phase_[slot] + modulation);
     }
 
@@ -126,7 +139,8 @@ private:
 
     std::mutex mutex_;
     std::array<std::uint8_t, 256> registers_{};
-    std::array<double, 22> phase_{};
+    std::array<double, 22> phase_{};  // in turns
+    std::array<double, 22> wave_{};   // sine of the phase
     TimedWrites<16384> levels_;
     SampleTime time_;
     DcBlocker dc_;

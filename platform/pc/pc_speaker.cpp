@@ -54,13 +54,14 @@ public:
 
     void render(float* out, std::size_t frames, std::uint32_t rate_hz) override {
         sample_clock_run_until(time_.clock_after(frames, rate_hz));
+        const std::uint64_t pulse_period = sample_clock_period();
         const std::lock_guard lock(mutex_);
         for (std::size_t i = 0; i < frames; ++i) {
             const std::uint64_t start = time_.now();
             const std::uint64_t end = time_.step(rate_hz);
             while (writes_.front_due(end)) apply(writes_.pop());
             // The cone follows the average over at least one pulse period, not the pulses.
-            const std::uint64_t window = std::max<std::uint64_t>({end - start, sample_clock_period(), 1});
+            const std::uint64_t window = std::max<std::uint64_t>({end - start, pulse_period, 1});
             const std::uint64_t from = end > window ? end - window : 0;
             const float high = static_cast<float>(high_time(from, end)) / static_cast<float>(end - from);
             const bool on = (control_level_ & 0x03) == 0x03;
