@@ -13,6 +13,7 @@
 #include "platform/capture/capture_host.h"
 #include "platform/host.h"
 #include "platform/pc/machine.h"
+#include "platform/pc/sound_blaster.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ struct Session {
     explicit Session(std::uint8_t ah) : host(fl::capture::CaptureOptions{}) {
         fl::platform::set_host(&host);
         fl::pc::reset_machine();
+        fl::pc::install_sound_blaster();
         fl::player_reset();
         fl::player_set_module_size(write_eight_channel_module());
         call(1, ah, 6, 7, 0x220);

@@ -1,11 +1,70 @@
 #include "geometry/scene_objects.h"
 
+#include <cstdint>
+
+#include "geometry/mesh.h"
+#include "geometry/render_pipeline.h"
+#include "geometry/trig.h"
+
 namespace fl {
 
-void draw_mesh_1() {}
-void draw_mesh_2() {}
-void draw_mesh_3() {}
-void draw_mesh_4() {}
-void draw_mesh_5() {}
+namespace {
+
+struct AngleSteps {
+    std::uint8_t x, y, z;  // added modulo 256: a step of -4 is 252
+};
+
+void apply_turns(MeshTurns turns) {
+    rotate_z();
+    rotate_x();
+    if (turns == MeshTurns::z_x_y) rotate_y();
+}
+
+// The picture shows the angles as they were on entry; the steps come after drawing.
+void draw_object(const Mesh& mesh, MeshTurns turns, AngleSteps steps) {
+    transform_mesh(mesh, turns);
+    render_mesh();
+    angle_x = static_cast<std::uint8_t>(angle_x + steps.x);
+    angle_y = static_cast<std::uint8_t>(angle_y + steps.y);
+    angle_z = static_cast<std::uint8_t>(angle_z + steps.z);
+}
+
+constexpr std::uint8_t QUARTER_TURN = 64;
+
+}  // namespace
+
+void transform_mesh(const Mesh& mesh, MeshTurns turns) {
+    RenderBuffers& b = render_buffers;
+    b.vertex_count = mesh.vertex_count;
+    b.face_count = mesh.face_count;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(mesh.vertex_count); ++i) {
+        work_point = {mesh.x[i] >> MESH_COORD_SHIFT, mesh.y[i] >> MESH_COORD_SHIFT, mesh.z[i] >> MESH_COORD_SHIFT};
+        apply_turns(turns);
+        project_point();
+        b.vertex_screen_x[i] = screen_x;
+        b.vertex_cam_x[i] = work_point.x;
+        b.vertex_screen_y[i] = screen_y;
+        b.vertex_cam_y[i] = work_point.y;
+        b.vertex_depth[i] = depth;
+    }
+    for (std::size_t j = 0; j < static_cast<std::size_t>(mesh.face_count); ++j) {
+        work_point = {mesh.normal_x[j], mesh.normal_y[j], mesh.normal_z[j]};
+        apply_turns(turns);
+        b.face_normal_x[j] = work_point.x;
+        b.face_normal_y[j] = work_point.y;
+        b.face_normal_z[j] = work_point.z;
+    }
+}
+
+void draw_mesh_1() { draw_object(mesh_1, MeshTurns::z_x_y, {4, 2, 3}); }
+void draw_mesh_2() { draw_object(mesh_2, MeshTurns::z_x_y, {3, 6, 5}); }
+
+void draw_mesh_3() {
+    angle_z = QUARTER_TURN;
+    draw_object(mesh_3, MeshTurns::z_x, {3, 0, 0});
+}
+
+void draw_mesh_4() { draw_object(mesh_4, MeshTurns::z_x_y, {3, 6, static_cast<std::uint8_t>(-4)}); }
+void draw_mesh_5() { draw_object(mesh_5, MeshTurns::z_x_y, {1, 2, static_cast<std::uint8_t>(-1)}); }
 
 }  // namespace fl

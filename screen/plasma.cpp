@@ -1,10 +1,89 @@
 #include "screen/plasma.h"
 
+#include <cstring>
+
+#include "geometry/trig.h"
+#include "raster/disc_tables.h"
+#include "screen/frame_buffer.h"
+
 namespace fl {
 
+std::uint8_t ring_distance(int dm, int dr) {
+    // D = round(17 sqrt(k) / 20) with k the squared distance, in integers: n - 1/2 <= 17 sqrt(k) / 20
+    // exactly when (20n - 10)^2 <= 289 k.
+    const std::int64_t scaled = 289 * static_cast<std::int64_t>(dm * dm + dr * dr);
+    const auto below_half = [scaled](std::int64_t n) { return (20 * n - 10) * (20 * n - 10) <= scaled; };
+    std::int64_t n = 0;
+    while (below_half(n + 1)) ++n;
+    if (n % 2 != 0 && (20 * n - 10) * (20 * n - 10) == scaled) --n;  // an exact half goes to even
+    return static_cast<std::uint8_t>(n);
+}
+
+namespace {
+
+constexpr int CENTRE_CELL_COLUMN = 80;
+constexpr int CENTRE_CELL_ROW = 50;
+
+std::array<std::uint8_t, RING_MAP_COLUMNS * RING_MAP_ROWS * 2> make_ring_map() {
+    std::array<std::uint8_t, RING_MAP_COLUMNS * RING_MAP_ROWS * 2> map{};
+    std::size_t out = 0;
+    for (int r = 0; r < RING_MAP_ROWS; ++r) {
+        for (int m = 0; m < RING_MAP_COLUMNS; ++m) {
+            map[out++] = static_cast<std::uint8_t>(m);
+            map[out++] = ring_distance(m - CENTRE_CELL_COLUMN, r - CENTRE_CELL_ROW);
+        }
+    }
+    return map;
+}
+
+std::uint8_t low_byte(std::int32_t v) { return static_cast<std::uint8_t>(static_cast<std::uint32_t>(v)); }
+std::uint8_t S(std::uint8_t i) { return low_byte(sin_table_128[i]); }
+std::uint8_t C(std::uint8_t i) { return low_byte(cos_table[i]); }
+std::uint8_t add8(std::uint8_t a, std::uint8_t b) { return static_cast<std::uint8_t>(a + b); }
+
+}  // namespace
+
+std::array<std::uint8_t, PLASMA_TEXTURE_SIZE> plasma_texture{};
+const std::array<std::uint8_t, RING_MAP_COLUMNS * RING_MAP_ROWS * 2> ring_map = make_ring_map();
 std::uint8_t plasma_scroll_u = 0;
 std::uint8_t plasma_scroll_v = 0;
-void build_plasma_texture() {}
-void draw_ring_plasma() {}
+
+void build_plasma_texture() {
+    std::uint8_t s = 20;  // advances with every texel
+    std::size_t out = 0;
+    for (int yi = 0; yi < 256; ++yi) {
+        const auto y = static_cast<std::uint8_t>(yi);
+        for (int xi = 0; xi < 256; ++xi) {
+            const auto x = static_cast<std::uint8_t>(xi);
+            const std::uint8_t d1 = add8(s, x);
+            std::uint8_t v = S(d1);
+            v = add8(v, y);
+            v = add8(v, C(v));
+            const std::uint8_t d2 = add8(add8(d1, s), y);
+            v = add8(v, C(d2));
+            v = add8(v, x);
+            v = add8(v, S(v));
+            plasma_texture[out++] = static_cast<std::uint8_t>((v >> 3) + 64);
+            s = add8(s, 1);
+        }
+    }
+}
+
+void draw_ring_plasma() {
+    const std::uint8_t* cell = ring_map.data();
+    for (int r = 0; r < RING_MAP_ROWS; ++r) {
+        std::uint8_t* upper = &back_buffer[static_cast<std::size_t>(2 * r) * SCREEN_WIDTH];
+        std::uint8_t* lower = upper + SCREEN_WIDTH;
+        for (int m = 0; m < RING_MAP_COLUMNS; ++m, cell += 2) {
+            const std::uint8_t ty = add8(cell[0], plasma_scroll_v);
+            const std::uint8_t tx = add8(cell[1], plasma_scroll_u);
+            const std::uint8_t colour = plasma_texture[static_cast<std::size_t>(ty) * 256 + tx];
+            // One 16-bit store per row of the block.
+            const std::uint16_t pair = static_cast<std::uint16_t>(colour * 0x0101u);
+            std::memcpy(upper + 2 * m, &pair, 2);
+            std::memcpy(lower + 2 * m, &pair, 2);
+        }
+    }
+}
 
 }  // namespace fl

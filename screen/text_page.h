@@ -8,6 +8,17 @@ namespace fl {
 
 constexpr int TEXT_PAGE_COUNT = 13;
 constexpr int CLOSING_PAGE = 12;
+constexpr int LINE_CHARS = 10;
+constexpr int PAGE_BYTES = 40;          // 4 lines
+constexpr int CLOSING_PAGE_BYTES = 70;  // 7 lines
+constexpr std::uint32_t CELL_WIDTH = 24;
+constexpr std::uint32_t LINE_PITCH = 28;
+constexpr std::uint32_t LINE_PITCH_BYTES = LINE_PITCH * 320;
+constexpr std::uint8_t TEXT_COLOUR = 4;
+constexpr std::uint8_t SHADOW_COLOUR = 1;
+constexpr std::uint32_t PAGE_TEXT_ORIGIN = 12 * 320 + 68;
+constexpr std::uint32_t CLOSING_TEXT_ORIGIN = 5 * 320 + 40;
+
 // Pages 0..11 of 40 bytes, then the closing page of 70 bytes.
 extern const std::array<std::uint8_t, 550> text_pages;
 const std::uint8_t* text_page(int number);

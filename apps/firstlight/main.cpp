@@ -25,6 +25,8 @@ constexpr const char* USAGE =
     "  --fullscreen          start in full screen\n"
     "  --window WxH          start with a window of W x H pixels\n"
     "  --unpaced             draw the unpaced scenes as fast as the machine can\n"
+    "  --square-pixels       show the picture without the 4:3 aspect correction\n"
+    "  --silent              run without an audio device (the music is rendered but not played)\n"
     "  --capture DIR         run without a display on a virtual clock and write every refresh\n"
     "                        (DIR/NNNNNN.png), DIR/frames.tsv and DIR/audio.wav\n"
     "  --refreshes A:B       with --capture: write only the pictures of refreshes A to B-1\n"
@@ -78,6 +80,10 @@ Options parse_options(int argc, char** argv) {
             options.sdl.fullscreen = true;
         } else if (arg == "--unpaced") {
             options.sdl.unpaced = true;
+        } else if (arg == "--square-pixels") {
+            options.sdl.square_pixels = true;
+        } else if (arg == "--silent") {
+            options.sdl.silent = true;
         } else if (arg == "--window") {
             const std::string_view size = value("a size WxH");
             const std::size_t x = size.find('x');
@@ -146,8 +152,7 @@ int main(int argc, char** argv) {
     std::string error;
     std::unique_ptr<fl::platform::Host> host = fl::sdl::make_sdl_host(options.sdl, error);
     if (!host) {
-        std::fprintf(stderr, "firstlight: cannot open a display (%s); use --capture DIR to run without one\n",
-                     error.c_str());
+        std::fprintf(stderr, "firstlight: %s\n", error.c_str());
         return 1;
     }
     const int status = run_on(*host);

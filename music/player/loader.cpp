@@ -88,6 +88,7 @@ void clear_song() {
     p.orders.fill(ORDER_END);
     p.pattern_paras.fill(0);
     p.song_loops = 0;
+    p.loop_back_pending = false;
     p.current_order = 0;
 }
 
@@ -115,7 +116,7 @@ bool player_load_module(std::uint16_t segment) {
     s.module_segment = segment;
     p.image_base = para_offset(segment);
     const std::uint32_t room = platform::LINEAR_MEMORY_SIZE - std::min(p.image_base, platform::LINEAR_MEMORY_SIZE);
-    p.image_size = p.image_size_limit != 0 ? std::min(p.image_size_limit, room) : room;
+    p.image_size = p.image_size_given ? std::min(p.image_size_limit, room) : room;
     if (!image_has(0, HEADER_SIZE)) return fail(LoadError::truncated_header);
 
     p.order_count = image_u16(0x20);

@@ -10,9 +10,10 @@ namespace fl {
 constexpr std::uint16_t OUTPUT_RING_SIZE = 4096;
 constexpr std::uint8_t SILENCE = 0x80;
 
-// The ring lies in conventional memory, where the Sound Blaster's DMA fetches it. Its 4 KB never
-// cross a 64 KB page: a start more than 60 KB into a page moves up by 4 KB.
-constexpr std::uint16_t OUTPUT_RING_SEGMENT = 0x9E00;
+// The ring lies in conventional memory, where the Sound Blaster's DMA fetches it, below where the
+// hosts put modules (segment 1000h and up). Its 4 KB never cross a 64 KB page: a start more than
+// 60 KB into a page moves up by 4 KB.
+constexpr std::uint16_t OUTPUT_RING_SEGMENT = 0x0800;
 std::uint32_t output_ring_address();
 std::uint8_t* output_ring();
 

@@ -123,6 +123,7 @@ void mix_fill(std::uint16_t start, std::uint16_t count) {
         s.samples_left = static_cast<std::uint16_t>(s.samples_left - m);
         if (left == 0) break;
         player_tick();
+        if (module_player.after_tick) module_player.after_tick();
         // A tick rate above the mix rate would leave no samples per tick: one at least.
         s.samples_left = std::max<std::uint16_t>(s.samples_per_tick, 1);
     }

@@ -149,7 +149,8 @@ struct ModulePlayer {
 
     // From the loader.
     bool loaded = false;
-    std::uint32_t image_size_limit = 0;  // set by player_set_module_size; 0 = to the end of memory
+    bool image_size_given = false;  // by player_set_module_size; else the image reaches to the end of memory
+    std::uint32_t image_size_limit = 0;
     std::uint32_t image_base = 0;        // linear address
     std::uint32_t image_size = 0;
     std::uint16_t order_count = 0;
@@ -168,7 +169,8 @@ struct ModulePlayer {
     // For observers (firstlight-play --trace, tests): what each voice was last told.
     std::array<std::uint16_t, CHANNELS> voice_pitch{};
     std::array<std::uint8_t, CHANNELS> voice_started{};
-    std::uint32_t song_loops = 0;  // times the song went back to an earlier order
+    std::uint32_t song_loops = 0;  // rows read after the song went back to an earlier order
+    bool loop_back_pending = false;
     std::uint16_t current_order = 0;
     void (*after_tick)() = nullptr;  // run by the interrupt handler after each player_tick
 };

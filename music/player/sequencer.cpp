@@ -144,7 +144,7 @@ void next_order() {
     s.row = 0;
     const std::uint16_t previous = module_player.current_order;
     const std::uint16_t found = find_pattern_from(s.order_index);
-    if (found <= previous) ++module_player.song_loops;
+    if (found <= previous) module_player.loop_back_pending = true;
     enter_order(found);
 }
 
@@ -191,6 +191,10 @@ void read_row() {
     PlayerState& s = module_player.state;
     auto& channels = module_player.channels;
 
+    if (module_player.loop_back_pending) {
+        module_player.loop_back_pending = false;
+        ++module_player.song_loops;
+    }
     s.player_flags |= FLAG_ROW_TICK;
     for (ChannelState& ch : channels) {
         ch.command = 0;

@@ -4,6 +4,7 @@
 
 #include "platform/host.h"
 #include "platform/pc/dma.h"
+#include "platform/pc/gf1.h"
 #include "platform/pc/interrupts.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/lpt_dac.h"
@@ -23,9 +24,10 @@ void reset_machine() {
     install_vga();
     install_pit();
     install_keyboard();
+    install_gf1();
     reset_sample_clock();
     install_dma();
-    install_sound_blaster();
+    reset_sound_blaster();
     install_lpt_dac();
     install_pc_speaker();
     install_opl2();

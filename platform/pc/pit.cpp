@@ -10,13 +10,9 @@
 namespace fl::pc {
 namespace {
 
-// A latch command and the two reads after it take about four input clocks on the bus. A program
-// that polls a latched count sees time pass even on a host whose clock stands still meanwhile.
-constexpr std::uint64_t LATCH_BUS_CLOCKS = 4;
-
 class Pit final : public PortDevice {
 public:
-    std::uint64_t clocks_now() const { return platform::host().timer_input_clocks() + polled_clocks; }
+    std::uint64_t clocks_now() const { return platform::host().timer_input_clocks() + read_delay_clocks; }
 
     std::uint32_t running_count() const {
         const std::uint64_t clocks = clocks_now();
@@ -34,6 +30,11 @@ public:
     std::uint8_t read8(std::uint16_t port) override {
         if (port != 0x40) return 0xFF;
         const std::lock_guard lock(mutex);
+        // A program that reads the counter in a tight loop sees it move between reads on a real
+        // machine: model the time each read takes, with the irregularity of a real bus, so that
+        // even a host whose clock stands still while the program runs (the capture host) gives
+        // changing values.
+        read_delay_clocks += 3 + (next_jitter() % 10);
         std::uint32_t count = running_count();
         if (latched) {
             count = latched_count;
@@ -54,7 +55,6 @@ public:
                     return;
                 }
                 if (value == 0x00) {  // latch channel 0's count
-                    polled_clocks += LATCH_BUS_CLOCKS;
                     latched_count = running_count();
                     latched = true;
                     read_high = false;
@@ -89,7 +89,14 @@ public:
         platform::host().tick_divisor_changed(loaded);
     }
 
+    std::uint32_t next_jitter() {
+        jitter_state = jitter_state * 1103515245U + 12345U;
+        return (jitter_state >> 16) & 0x7FFF;
+    }
+
     std::mutex mutex;
+    std::uint64_t read_delay_clocks = 0;
+    std::uint32_t jitter_state = 1;
     std::uint32_t divisor = 0x10000;
     std::uint8_t command = 0x36;
     std::uint8_t low_byte = 0;
@@ -98,7 +105,6 @@ public:
     bool latched = false;
     std::uint32_t latched_count = 0;
     std::uint64_t load_clock = 0;
-    std::uint64_t polled_clocks = 0;
 };
 
 Pit pit;
@@ -114,7 +120,8 @@ void install_pit() {
     pit.write_high = pit.read_high = false;
     pit.latched = false;
     pit.load_clock = 0;
-    pit.polled_clocks = 0;
+    pit.read_delay_clocks = 0;
+    pit.jitter_state = 1;
 }
 
 std::uint64_t pit_clocks() {

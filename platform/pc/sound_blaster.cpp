@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::uint8_t DMA_CHANNEL = 1;
 constexpr std::uint32_t PORT_COUNT = 0x10;
+// Mixer index and data, DSP reset, read data, write and read status.
+constexpr std::uint16_t PORT_OFFSETS[] = {0x04, 0x05, 0x06, 0x0A, 0x0C, 0x0E};
 
 // How many argument bytes each DSP command takes.
 int argument_count(std::uint8_t command) {
@@ -230,10 +232,16 @@ SoundBlaster card;
 
 }  // namespace
 
+void reset_sound_blaster() {
+    release_ports(card.base_port(), PORT_COUNT, &card);
+    card.configure(SoundBlasterConfig{});
+    platform::add_audio_source(&card);
+}
+
 void install_sound_blaster(SoundBlasterConfig config) {
     release_ports(card.base_port(), PORT_COUNT, &card);
     card.configure(config);
-    claim_ports(config.base_port, PORT_COUNT, &card);
+    for (const std::uint16_t offset : PORT_OFFSETS) claim_ports(static_cast<std::uint16_t>(config.base_port + offset), 1, &card);
     platform::add_audio_source(&card);
 }
 

@@ -16,7 +16,11 @@ struct SoundBlasterConfig {
     bool answers_reset = true;  // false: a DSP that never answers its reset
 };
 
-// Claims the ports and joins the audio sources; a later call reconfigures the card.
+// The machine starts without the card's ports: its usual base, 220h, is among the jumper settings
+// the GF1 card answers on. reset_sound_blaster() (part of reset_machine) takes the card out and
+// joins it to the audio sources; install_sound_blaster() fits it at a base port, taking those ports
+// from any other device; a later call moves it.
+void reset_sound_blaster();
 void install_sound_blaster(SoundBlasterConfig config = {});
 
 }  // namespace fl::pc

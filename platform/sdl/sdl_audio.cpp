@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "platform/audio.h"
+#include "platform/sdl/quiet_stderr.h"
 
 namespace fl::sdl {
 
@@ -12,6 +13,7 @@ bool SdlAudio::open(std::string& error, bool silent) {
     if (device_ != 0) return true;
     // A silent run keeps the whole audio path, device pacing included, and only drops the output.
     if (silent) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    const QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
         return false;

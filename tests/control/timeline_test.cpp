@@ -168,7 +168,12 @@ TEST(Timeline, ALateSceneRunsItsEntryAndExactlyOneFrame) {
 }
 
 TEST(StartUpAndShutdown, NaturalEndRestoresTextModeThenTheClock) {
-    fl::testing::RecordingHost host{fl::capture::CaptureOptions{}};
+    // No ULTRASND and no answer: the declined sound set-up puts the console in text mode first.
+    fl::capture::CaptureOptions options;
+    options.environment_entries = {"PATH=/bin"};
+    options.console_input = [] { return fl::platform::ConsoleKey{}; };
+    options.console_output = [](std::string_view) {};
+    fl::testing::RecordingHost host{std::move(options)};
     const int status = fl::testing::run_demo_on(host);
     if (status == -1) GTEST_SKIP() << "the demo runs once per process";
     EXPECT_EQ(status, 0);
@@ -176,7 +181,7 @@ TEST(StartUpAndShutdown, NaturalEndRestoresTextModeThenTheClock) {
     for (const std::string& e : host.log()) {
         if (e.rfind("scene", 0) != 0 || e == "scene 0" || e == "scene closing") events.push_back(e);
     }
-    const std::vector<std::string> expected = {"scene 0",     "mode 19", "timer 35829",
+    const std::vector<std::string> expected = {"scene 0",       "mode 3", "mode 19", "timer 35829",
                                                "scene closing", "mode 3", "timer 65536", "exit 0"};
     EXPECT_EQ(events, expected);
 }

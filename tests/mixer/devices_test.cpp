@@ -59,8 +59,7 @@ TEST_F(MixerTest, SoundBlasterSetUpTakesTheRateAndTimeConstant) {
         {static_cast<std::uint8_t>(DEVICE_SBPRO | 0x80), 11111, {0x22}},
     };
     for (const SetupCase& c : cases) {
-        player_reset();
-        pc::reset_machine();
+        fresh_machine();
         bool carry = true;
         const auto writes = trace_writes([&] { carry = call_player(1, c.ah, RATE_22222, 7, 0, 0x220); });
         EXPECT_FALSE(carry);
@@ -150,8 +149,7 @@ TEST_F(MixerTest, EveryDevicePlaysTheNoteAtItsPitchAndAboutTheSameLoudness) {
     for (const DeviceCase& c : cases) {
         SCOPED_TRACE(c.name);
         call_player(3);
-        player_reset();
-        pc::reset_machine();
+        fresh_machine();
         play(one_square_wave(), c.ah);
         const std::vector<float> out = render_polled(1.0);
         const std::size_t settle = HOST_RATE / 10;

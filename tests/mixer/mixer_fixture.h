@@ -13,6 +13,7 @@
 #include "platform/capture/capture_host.h"
 #include "platform/host.h"
 #include "platform/pc/machine.h"
+#include "platform/pc/sound_blaster.h"
 
 namespace fl::testing {
 
@@ -137,7 +138,11 @@ protected:
     void SetUp() override {
         host_ = std::make_unique<capture::CaptureHost>(capture::CaptureOptions{});
         platform::set_host(host_.get());
+        fresh_machine();
+    }
+    static void fresh_machine() {
         pc::reset_machine();
+        pc::install_sound_blaster();
         player_reset();
     }
     void TearDown() override {

@@ -139,9 +139,10 @@ TEST_F(TickClockOnThread, MainFlowHoldingTheGateDelaysButLosesNoTicks) {
     std::this_thread::sleep_for(milliseconds(100));
     EXPECT_EQ(tick_count.load(), before) << "a tick ran while interrupts were held off";
     platform::sti();
-    std::this_thread::sleep_for(milliseconds(100));
-    const double expected = seconds_since(t0) * FAST_RATE_HZ;
-    EXPECT_NEAR(static_cast<double>(tick_count.load()), expected, 10.0);
+    // Every tick due by now arrives (late, but none lost) and none runs ahead of its time.
+    const auto due = static_cast<std::uint32_t>(seconds_since(t0) * FAST_RATE_HZ);
+    EXPECT_TRUE(eventually([&] { return tick_count.load() + 1 >= due; })) << tick_count.load() << " of " << due;
+    EXPECT_LE(static_cast<double>(tick_count.load()), seconds_since(t0) * FAST_RATE_HZ + 1.0);
 }
 
 TEST_F(TickClockOnThread, LoadingADivisorWhileHoldingTheGateDoesNotDeadlock) {

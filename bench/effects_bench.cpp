@@ -1,0 +1,73 @@
+// One frame of each effect, as the timeline draws it.
+#include <benchmark/benchmark.h>
+
+#include "raster/discs.h"
+
+namespace {
+
+// Runs the arrangement over its 256 distinct frames, one per iteration.
+void BM_DiscFan(benchmark::State& state) {
+    fl::init_discs();
+    for (auto _ : state) {
+        fl::draw_disc_fan();
+        benchmark::DoNotOptimize(fl::disc_image.data());
+    }
+}
+BENCHMARK(BM_DiscFan);
+
+void BM_DiscScatter(benchmark::State& state) {
+    fl::init_discs();
+    for (auto _ : state) {
+        fl::draw_disc_scatter();
+        benchmark::DoNotOptimize(fl::disc_image.data());
+    }
+}
+BENCHMARK(BM_DiscScatter);
+
+}  // namespace
+
+#include <cstring>
+
+#include "geometry/line_swarm.h"
+#include "geometry/trig.h"
+#include "screen/frame_buffer.h"
+#include "screen/plasma.h"
+#include "screen/upscale.h"
+
+namespace {
+
+void BM_Upscale4x(benchmark::State& state) {
+    fl::build_lerp4_table();
+    fl::init_discs();
+    fl::draw_disc_fan();
+    for (auto _ : state) {
+        std::memcpy(fl::back_buffer.data(), fl::disc_image.data(), fl::disc_image.size());
+        fl::upscale_4x();
+        benchmark::DoNotOptimize(fl::back_buffer.data());
+    }
+}
+BENCHMARK(BM_Upscale4x);
+
+void BM_RingPlasma(benchmark::State& state) {
+    fl::build_plasma_texture();
+    for (auto _ : state) {
+        fl::draw_ring_plasma();
+        fl::plasma_scroll_u = static_cast<std::uint8_t>(fl::plasma_scroll_u + 4);
+        fl::plasma_scroll_v = static_cast<std::uint8_t>(fl::plasma_scroll_v + 4);
+        benchmark::DoNotOptimize(fl::back_buffer.data());
+    }
+}
+BENCHMARK(BM_RingPlasma);
+
+void BM_LineSwarm(benchmark::State& state) {
+    fl::build_row_offset_table();
+    fl::init_line_swarm();
+    for (auto _ : state) {
+        fl::fill_back_buffer(fl::SWARM_KEY);
+        fl::draw_line_swarm();
+        benchmark::DoNotOptimize(fl::back_buffer.data());
+    }
+}
+BENCHMARK(BM_LineSwarm);
+
+}  // namespace

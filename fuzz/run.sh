@@ -1,0 +1,17 @@
+#!/bin/sh
+# Builds the player's fuzz target with clang into build-fuzz and runs it for N seconds (default 60)
+# on the shared test modules as its starting corpus. Findings land in build-fuzz/findings/.
+set -eu
+seconds=${1:-60}
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-fuzz"
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFL_FUZZ=ON \
+    -DFL_BENCH=OFF -DFL_SANITIZE=address,undefined -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
+cmake --build "$build" --target fl_player_fuzz -j8
+corpus="$build/corpus"
+mkdir -p "$corpus" "$build/findings"
+for dir in "$root/../shared/testdata/s3m" "$root/../../shared/testdata/s3m"; do
+    if [ -d "$dir" ]; then cp -n "$dir"/*.s3m "$corpus"/ 2>/dev/null || true; fi
+done
+"$build/fuzz/fl_player_fuzz" -max_total_time="$seconds" -max_len=300000 -timeout=10 \
+    -artifact_prefix="$build/findings/" "$corpus"

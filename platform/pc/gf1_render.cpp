@@ -1,0 +1,237 @@
+// The GF1 card's audio side: voices mixed at the card's output rate, timer 1 run in that sample time,
+// and the result resampled to whatever rate the host pulls.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include "platform/host.h"
+#include "platform/pc/gf1_card.h"
+
+namespace fl::pc::gf1 {
+namespace {
+
+// Eight voices at full volume, panned hard and playing full-scale data, stay just below full scale:
+// 8 x 0.488 x 0.951 x 0.25 = 0.93.
+constexpr float MASTER_LEVEL = 0.25F;
+constexpr std::size_t MAX_CHUNK = 256;  // output samples mixed between looks at the timer
+
+struct Tables {
+    std::array<float, 4096> gain{};  // by 12-bit volume
+    std::array<float, 16> pan_left{};
+    std::array<float, 16> pan_right{};
+};
+
+const Tables& tables() {
+    static const Tables t = [] {
+        Tables made;
+        for (std::uint32_t v = 0; v < 4096; ++v) made.gain[v] = static_cast<float>(volume_gain(static_cast<std::uint16_t>(v << 4)));
+        // Constant power across 0..15, so 3 and 12 sit symmetrically about the middle.
+        for (int p = 0; p < 16; ++p) {
+            const double angle = p / 15.0 * std::numbers::pi / 2.0;
+            const double scale = MASTER_LEVEL / 128.0;  // 8-bit data to +-1
+            made.pan_left[p] = static_cast<float>(std::cos(angle) * scale);
+            made.pan_right[p] = static_cast<float>(std::sin(angle) * scale);
+        }
+        return made;
+    }();
+    return t;
+}
+
+// One ramp step, every 1, 8, 64 or 512 output samples by the top bits of the rate.
+void step_ramp(Voice& voice) {
+    if (--voice.ramp_wait != 0) return;
+    voice.ramp_wait = static_cast<std::uint16_t>(1U << (3 * (voice.ramp_rate >> 6)));
+    const std::uint16_t step = voice.ramp_rate & 0x3FU;
+    if (voice.ramp_control & RAMP_DOWN) {
+        const std::uint16_t low = static_cast<std::uint16_t>(voice.ramp_start << 4);
+        if (voice.volume <= low + step) {
+            voice.volume = low;
+            voice.ramp_control |= RAMP_STOPPED;
+        } else {
+            voice.volume = static_cast<std::uint16_t>(voice.volume - step);
+        }
+    } else {
+        const std::uint16_t high = static_cast<std::uint16_t>(voice.ramp_end << 4);
+        if (voice.volume + step >= high) {
+            voice.volume = high;
+            voice.ramp_control |= RAMP_STOPPED;
+        } else {
+            voice.volume = static_cast<std::uint16_t>(voice.volume + step);
+        }
+    }
+}
+
+}  // namespace
+
+double volume_gain(std::uint16_t word) {
+    const int exponent = word >> 12;
+    const int mantissa = (word >> 4) & 0xFF;
+    return std::ldexp(256.0 + mantissa, exponent - 24);
+}
+
+std::uint64_t Card::timer1_period() const { return (256U - timer1_count_) * UNITS_PER_TIMER1_STEP; }
+
+int Card::interrupt_line() const {
+    for (const std::uint8_t line : IRQ_LINES) {
+        if (platform::get_interrupt_vector(platform::irq_vector(line)) != nullptr) return line;
+    }
+    return -1;
+}
+
+void Card::fire_timer1(std::unique_lock<std::mutex>& lock) {
+    timer1_due_ += timer1_period();
+    if (!(timer_control_ & 0x04)) return;
+    // The line follows the status flag: a flag still set from the last overflow makes no new edge.
+    const bool edge = !(irq_status_ & STATUS_TIMER1);
+    irq_status_ |= STATUS_TIMER1;
+    if (!edge || !(reset_ & RESET_IRQ_ON) || !(mix_control_ & MIX_LATCHES_ON)) return;
+    const int line = interrupt_line();
+    if (line < 0) return;
+    // The handler writes our ports, so it must run without our lock (gate first, then the card).
+    lock.unlock();
+    platform::raise_irq(static_cast<std::uint8_t>(line));
+    lock.lock();
+}
+
+void Card::mix_voice(Voice& voice, float* left, float* right, std::size_t count) {
+    const Tables& t = tables();
+    const float pan_left = t.pan_left[voice.pan];
+    const float pan_right = t.pan_right[voice.pan];
+    const std::uint32_t end = voice.end << 1;
+    const std::uint32_t loop_start = voice.loop_start << 1;
+    const bool looping = (voice.control & VOICE_LOOP) != 0;
+    const std::uint32_t loop_length = end > loop_start ? end - loop_start : 0;
+    const std::uint32_t wrap_byte = loop_start >> POSITION_FRACTION_BITS;
+    const std::uint32_t frequency = voice.frequency;
+    const std::uint8_t* const memory = memory_.data();
+    std::uint32_t position = voice.position;
+    bool playing = voice.playing();
+    bool ramping = voice.ramping();
+    float gain_left = t.gain[voice.volume] * pan_left;
+    float gain_right = t.gain[voice.volume] * pan_right;
+    // Positions below this never reach the end, nor read a byte at or past it.
+    const std::uint32_t safe_end = end > (1U << POSITION_FRACTION_BITS) ? end - (1U << POSITION_FRACTION_BITS) : 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (playing && !ramping && position < safe_end) {
+            // The common case, a steady voice inside its data: no ramp, end or loop to look at.
+            std::size_t run = count - i;
+            if (frequency != 0) run = std::min<std::size_t>(run, (safe_end - position - 1) / frequency + 1);
+            for (const std::size_t stop = i + run; i < stop; ++i) {
+                const std::uint32_t byte = position >> POSITION_FRACTION_BITS;
+                const auto s0 = static_cast<float>(static_cast<std::int8_t>(memory[byte & MEMORY_MASK]));
+                const auto s1 = static_cast<float>(static_cast<std::int8_t>(memory[(byte + 1) & MEMORY_MASK]));
+                const float fraction =
+                    static_cast<float>(position & ((1U << POSITION_FRACTION_BITS) - 1)) * (1.0F / 1024.0F);
+                const float sample = s0 + (s1 - s0) * fraction;
+                left[i] += sample * gain_left;
+                right[i] += sample * gain_right;
+                position += frequency;
+            }
+            if (i == count) break;
+        }
+        if (ramping) {
+            step_ramp(voice);
+            ramping = voice.ramping();
+            gain_left = t.gain[voice.volume] * pan_left;
+            gain_right = t.gain[voice.volume] * pan_right;
+        }
+        if (!playing) {
+            if (!ramping) break;
+            continue;
+        }
+        const std::uint32_t byte = position >> POSITION_FRACTION_BITS;
+        std::uint32_t next = byte + 1;
+        if (looping && (next << POSITION_FRACTION_BITS) >= end) next = wrap_byte;
+        const auto s0 = static_cast<float>(static_cast<std::int8_t>(memory[byte & MEMORY_MASK]));
+        const auto s1 = static_cast<float>(static_cast<std::int8_t>(memory[next & MEMORY_MASK]));
+        const float fraction = static_cast<float>(position & ((1U << POSITION_FRACTION_BITS) - 1)) * (1.0F / 1024.0F);
+        const float sample = s0 + (s1 - s0) * fraction;
+        left[i] += sample * gain_left;
+        right[i] += sample * gain_right;
+        position += frequency;
+        if (position >= end) {
+            if (!looping) {
+                position = end;
+                voice.control |= VOICE_STOPPED;
+                playing = false;
+            } else if (loop_length == 0) {
+                position = loop_start;  // an empty loop holds its first byte
+            } else {
+                position = loop_start + (position - end) % loop_length;
+            }
+        }
+    }
+    voice.position = position;
+}
+
+void Card::mix(std::size_t count, std::uint64_t first_time) {
+    mix_left_.assign(count, 0.0F);
+    mix_right_.assign(count, 0.0F);
+    const bool running = (reset_ & RESET_RUN) != 0;
+    if (running) {
+        for (int v = 0; v < active_voices_; ++v) mix_voice(voices_[v], mix_left_.data(), mix_right_.data(), count);
+    }
+    const bool audible = running && (reset_ & RESET_DAC_ON) && !(mix_control_ & MIX_LINE_OUT_OFF);
+    const std::uint64_t step = sample_step();
+    for (std::size_t i = 0; i < count; ++i) {
+        output_.push_back({audible ? mix_left_[i] : 0.0F, audible ? mix_right_[i] : 0.0F, first_time + i * step});
+    }
+}
+
+void Card::produce(std::unique_lock<std::mutex>& lock, std::uint64_t until) {
+    const std::uint64_t step = sample_step();
+    const std::uint64_t last = output_.back().time;
+    std::uint64_t count = until >= last ? (until - last) / step + 1 : 1;
+    count = std::min<std::uint64_t>(count, MAX_CHUNK);
+    if (timer1_running_) {
+        if (timer1_due_ <= last + step) {
+            fire_timer1(lock);
+            return;
+        }
+        count = std::min(count, (timer1_due_ - last - 1) / step);  // samples before the overflow
+    }
+    mix(static_cast<std::size_t>(count), last + step);
+}
+
+void Card::render(float* out, std::size_t frames, std::uint32_t rate_hz) {
+    if (frames == 0 || rate_hz == 0) return;
+    std::unique_lock lock(mutex);
+    if (rate_hz != host_rate_) {
+        host_rate_ = rate_hz;
+        host_step_ = UNITS_PER_SECOND / rate_hz;
+        host_step_remainder_ = static_cast<std::uint32_t>(UNITS_PER_SECOND % rate_hz);
+        host_phase_ = 0;
+    }
+    const std::uint32_t generation = generation_;
+    // A set-up that chose a line this card cannot latch leaves it unconnected: the card stays mute,
+    // as a machine whose sound card was configured wrongly is silent.
+    const bool connected = interrupt_line() >= 0;
+    const std::uint64_t last_frame_time =
+        host_time_ + (frames - 1) * host_step_ + (host_phase_ + (frames - 1) * std::uint64_t{host_step_remainder_}) / rate_hz;
+    std::size_t head = 0;
+    for (std::size_t j = 0; j < frames; ++j) {
+        const std::uint64_t t = host_time_;
+        while (output_.back().time <= t) {
+            produce(lock, last_frame_time);
+            if (generation != generation_) return;  // the machine was reset meanwhile
+        }
+        while (output_[head + 1].time <= t) ++head;
+        const OutputSample& a = output_[head];
+        const OutputSample& b = output_[head + 1];
+        const float f = static_cast<float>(t - a.time) / static_cast<float>(b.time - a.time);
+        if (connected) {
+            out[2 * j] += a.left + (b.left - a.left) * f;
+            out[2 * j + 1] += a.right + (b.right - a.right) * f;
+        }
+        host_time_ += host_step_;
+        host_phase_ += host_step_remainder_;
+        if (host_phase_ >= rate_hz) {
+            host_phase_ -= rate_hz;
+            ++host_time_;
+        }
+    }
+    output_.erase(output_.begin(), output_.begin() + static_cast<std::ptrdiff_t>(head));
+}
+
+}  // namespace fl::pc::gf1

@@ -1,0 +1,164 @@
+// Voice playback of the card model: pitch, one-shot and loop ends, volume ramps and gain.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "gf1_fixture.h"
+#include "platform/pc/gf1_card.h"
+
+namespace fl::testing {
+namespace {
+
+std::vector<std::int8_t> sine_cycle(int length, double amplitude) {
+    std::vector<std::int8_t> data(static_cast<std::size_t>(length));
+    for (int i = 0; i < length; ++i) {
+        data[static_cast<std::size_t>(i)] =
+            static_cast<std::int8_t>(std::lround(amplitude * std::sin(2.0 * std::numbers::pi * i / length)));
+    }
+    return data;
+}
+
+// Frequency of a steady tone from its rising zero crossings, interpolated between frames.
+double measured_frequency(const std::vector<float>& signal, std::uint32_t rate) {
+    double first = -1.0;
+    double last = -1.0;
+    int cycles = -1;
+    for (std::size_t i = 1; i < signal.size(); ++i) {
+        if (signal[i - 1] < 0.0F && signal[i] >= 0.0F) {
+            const double t = static_cast<double>(i - 1) + signal[i - 1] / (signal[i - 1] - signal[i]);
+            if (first < 0.0) first = t;
+            last = t;
+            ++cycles;
+        }
+    }
+    return cycles > 0 ? cycles * rate / (last - first) : 0.0;
+}
+
+TEST_F(Gf1Test, PlaysAtFrequencyControlOver1024SamplesPerOutputSample) {
+    struct Case {
+        std::uint16_t frequency;
+        int active_voices;
+        double sample_rate_hz;  // how fast the voice walks through its data
+    };
+    // 220 is 376,764 / 1712: the 8,290 Hz of a middle-C sample.
+    const Case cases[] = {{220, 16, 8290.3}, {440, 16, 16580.6}, {1024, 14, 44100.0}, {220, 32, 4145.2}};
+    constexpr int CYCLE = 32;
+    for (const Case& c : cases) {
+        SetUp();
+        start_card(c.active_voices);
+        upload(0x1000, sine_cycle(CYCLE, 100));
+        start_voice({.start = 0x1000, .loop_start = 0x1000, .end = 0x1000 + CYCLE, .mode = 0x08, .frequency = c.frequency});
+        render(4410);  // let the tone settle
+        const double tone = measured_frequency(left_of(render(HOST_RATE)), HOST_RATE);
+        EXPECT_NEAR(tone * CYCLE, c.sample_rate_hz, c.sample_rate_hz * 2e-4)
+            << "frequency control " << c.frequency << ", " << c.active_voices << " voices";
+    }
+}
+
+TEST_F(Gf1Test, OneShotStopsAtItsEndAndALoopWrapsToItsStart) {
+    // 100 bytes of +100, then a 20-byte loop of -50; one byte per output sample at 44.1 kHz.
+    std::vector<std::int8_t> data(100, 100);
+    data.resize(120, -50);
+    struct Case {
+        std::uint8_t mode;
+        bool stops;
+    };
+    for (const Case c : {Case{0x00, true}, Case{0x08, false}}) {
+        SetUp();
+        start_card(14);
+        upload(0x2000, data);
+        start_voice({.start = 0x2000, .loop_start = 0x2064, .end = 0x2078, .mode = c.mode});
+        const std::vector<float> out = left_of(render(2000));
+        EXPECT_GT(out[50], 0.0F);
+        EXPECT_LT(out[110], 0.0F);
+        select_voice(0);
+        const bool stopped = (read8(0x80) & 0x01) != 0;
+        EXPECT_EQ(stopped, c.stops) << "mode " << int(c.mode);
+        const auto after_end = std::vector<float>(out.begin() + 125, out.end());
+        if (c.stops) {
+            EXPECT_TRUE(std::all_of(after_end.begin(), after_end.end(), [](float v) { return v == 0.0F; }));
+            EXPECT_EQ(read16(0x8A), 0x2078 >> 7);  // held at its end address
+        } else {
+            EXPECT_TRUE(std::all_of(after_end.begin(), after_end.end(), [](float v) { return v < 0.0F; }));
+            const std::uint32_t position = (std::uint32_t{read16(0x8A)} << 7) | (read16(0x8B) >> 9);
+            EXPECT_GE(position, 0x2064U);
+            EXPECT_LT(position, 0x2078U);
+        }
+    }
+}
+
+TEST_F(Gf1Test, VoicesBeyondTheActiveCountArePlayedOnlyWhenActive) {
+    start_card(16);
+    upload(0, std::vector<std::int8_t>(64, 100));
+    start_voice({.voice = 16, .start = 0, .loop_start = 0, .end = 64, .mode = 0x08});
+    const auto silent = left_of(render(500));
+    EXPECT_TRUE(std::all_of(silent.begin(), silent.end(), [](float v) { return v == 0.0F; }));
+    write8(0x0E, 0xC0 | 31);
+    const auto loud = left_of(render(500));
+    EXPECT_GT(loud.back(), 0.05F);
+}
+
+TEST(Gf1Gain, FollowsTheLogarithmicVolumeWord) {
+    struct Case {
+        std::uint16_t word;
+        double gain;
+    };
+    const Case cases[] = {
+        {0xEF40, 0.48828},   // volume 64
+        {0xE028, 0.25195},   // volume 32
+        {0xDF60, 0.24512},   // volume 31
+        {0x1770, 0.0000447}, // silence
+        {0xFFF0, 0.99805},   // the loudest word
+    };
+    for (const Case& c : cases) EXPECT_NEAR(pc::gf1::volume_gain(c.word), c.gain, c.gain * 1e-4) << std::hex << c.word;
+}
+
+TEST_F(Gf1Test, OutputLevelFollowsTheVolumeRegister) {
+    start_card(14);
+    upload(0, std::vector<std::int8_t>(64, 127));
+    start_voice({.start = 0, .loop_start = 0, .end = 64, .mode = 0x08, .volume = 0xEF40, .pan = 0});
+    const float loud = left_of(render(200)).back();
+    write16(0x09, 0xE028);
+    const float half = left_of(render(200)).back();
+    EXPECT_NEAR(half / loud, 0.25195 / 0.48828, 1e-4);
+    // Eight such voices panned to one side stay inside full scale, but not far inside.
+    EXPECT_LT(loud * 8, 1.0F);
+    EXPECT_GT(loud * 8, 0.8F);
+}
+
+TEST_F(Gf1Test, RampsMoveTheVolumeSmoothlyToTheirBound) {
+    struct Case {
+        std::uint16_t from;
+        std::uint8_t ramp_start, ramp_end, direction;
+        std::uint16_t to;
+    };
+    const Case cases[] = {{0x1770, 0x17, 0xEF, 0x00, 0xEF00}, {0xEF40, 0x17, 0xEF, 0x40, 0x1700}};
+    for (const Case& c : cases) {
+        SetUp();
+        start_card(14);
+        upload(0, std::vector<std::int8_t>(64, 127));
+        start_voice({.start = 0, .loop_start = 0, .end = 64, .mode = 0x08, .volume = c.from});
+        const float before = left_of(render(50)).back();
+        write8(0x07, c.ramp_start);
+        write8(0x08, c.ramp_end);
+        write8(0x06, 0x3F);
+        write8(0x0D, c.direction);
+        const auto out = left_of(render(300));
+        // 0xD80 volume steps at 63 a sample: 55 samples (1.25 ms), each a factor of 2^(63/256).
+        float largest_step = 0.0F;
+        int moving = 0;
+        for (std::size_t i = 1; i < out.size(); ++i) {
+            largest_step = std::max(largest_step, std::abs(out[i] - out[i - 1]));
+            if (out[i] != before && out[i] != out.back()) ++moving;
+        }
+        const float full = std::max(before, out.back());
+        EXPECT_LT(largest_step, full * 0.2F);
+        EXPECT_GE(moving, 50);
+        EXPECT_EQ(out[100], out.back());                     // and done
+        EXPECT_EQ(read16(0x89), c.to);
+        EXPECT_EQ(read8(0x8D) & 0x01, 0x01);
+    }
+}
+
+}  // namespace
+}  // namespace fl::testing
