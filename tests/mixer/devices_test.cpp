@@ -1,7 +1,6 @@
 // The software-fed devices on the emulated PC: set-up traffic, the DSP's answer, the timer rate of
 // the per-sample devices, and the sound each device makes from the same module.
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "mixer_fixture.h"
@@ -159,7 +158,6 @@ TEST_F(MixerTest, EveryDevicePlaysTheNoteAtItsPitchAndAboutTheSameLoudness) {
         if (same_mix == 0.0) same_mix = level;
         EXPECT_GT(level, same_mix / 2) << level;
         EXPECT_LT(level, same_mix * 2) << level;
-        std::printf("%-14s rms %.3f\n", c.name, level);
         // One second of sound drives 50 ticks: rows 0..8 of the pattern at speed 6.
         EXPECT_GE(module_player.state.row, 8);
         EXPECT_LE(module_player.state.row, 11);

@@ -133,17 +133,18 @@ constexpr std::uint8_t NOTE_C4 = 0x40;
 constexpr std::uint8_t NOTE_C2 = 0x20;
 constexpr std::uint8_t RATE_22222 = 6;
 
+inline void fresh_machine() {
+    pc::reset_machine();
+    pc::install_sound_blaster();
+    player_reset();
+}
+
 class MixerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         host_ = std::make_unique<capture::CaptureHost>(capture::CaptureOptions{});
         platform::set_host(host_.get());
         fresh_machine();
-    }
-    static void fresh_machine() {
-        pc::reset_machine();
-        pc::install_sound_blaster();
-        player_reset();
     }
     void TearDown() override {
         call_player(3);
