@@ -38,9 +38,7 @@ public:
                 return b;
             }
             case 0x0C: return 0x00;  // never busy
-            case 0x0E:
-                irq_pending_ = false;
-                return answers_.empty() ? 0x00 : 0x80;
+            case 0x0E: return answers_.empty() ? 0x00 : 0x80;
             default: return 0xFF;
         }
     }
@@ -200,7 +198,6 @@ private:
         } else {
             playing_ = false;
         }
-        irq_pending_ = true;
         return true;
     }
 
@@ -220,7 +217,6 @@ private:
     bool auto_init_ = false;
     bool high_speed_ = false;
     bool stereo_phase_ = false;
-    bool irq_pending_ = false;
     std::uint32_t block_length_ = 0;
     std::uint32_t bytes_left_ = 0;
     std::uint64_t time_ = 0;  // in 1 / (1,000,000 x host rate) s

@@ -1,6 +1,8 @@
 // The software-fed devices on the emulated PC: set-up traffic, the DSP's answer, the timer rate of
 // the per-sample devices, and the sound each device makes from the same module.
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "mixer_fixture.h"
@@ -84,6 +86,14 @@ TEST_F(MixerTest, PerSampleDevicesRunTheTimerAtTheMixRate) {
     EXPECT_EQ(values_to(writes, 0x40), (std::vector<std::uint16_t>{53, 0}));
     EXPECT_EQ(pc::pit_divisor(), 53U);
     EXPECT_EQ(platform::get_interrupt_vector(8), &lpt_dac_handler);
+
+    // A stereo ring holds two bytes per frame: the timer still takes one byte per table-rate
+    // period, or the song would play an octave down at half speed.
+    call_player(3);
+    fresh_machine();
+    play(one_square_wave(), static_cast<std::uint8_t>(DEVICE_LPT_DAC | 0x80));
+    EXPECT_EQ(module_player.state.mix_rate, 11111);
+    EXPECT_EQ(pc::pit_divisor(), 53U);
 }
 
 TEST_F(MixerTest, SpeakerTableGivesThePulseWidthInTimerClocks) {
@@ -161,6 +171,32 @@ TEST_F(MixerTest, EveryDevicePlaysTheNoteAtItsPitchAndAboutTheSameLoudness) {
         // One second of sound drives 50 ticks: rows 0..8 of the pattern at speed 6.
         EXPECT_GE(module_player.state.row, 8);
         EXPECT_LE(module_player.state.row, 11);
+    }
+}
+
+// As on the live host: the device renders (and raises its interrupts) on an audio thread while the
+// main flow polls the player.
+TEST_F(MixerTest, DevicesRenderOnAnotherThreadWhileTheMainFlowPolls) {
+    for (const std::uint8_t ah : {DEVICE_SB, DEVICE_SBPRO, DEVICE_LPT_DAC, DEVICE_OPL}) {
+        SCOPED_TRACE(static_cast<int>(ah));
+        call_player(3);
+        fresh_machine();
+        play(one_square_wave(), ah);
+        std::atomic<bool> done{false};
+        std::thread audio([&] {
+            std::vector<std::int16_t> block(441 * 2);
+            for (int i = 0; i < 50; ++i) platform::render_audio(block.data(), 441, HOST_RATE);
+            done = true;
+        });
+        while (!done) {
+            call_player(4);
+            std::this_thread::yield();
+        }
+        audio.join();
+        call_player(4);
+        // Half a second of sound and the ring mixed ahead: rows 4 to 6.
+        EXPECT_GE(module_player.state.row, 4);
+        EXPECT_LE(module_player.state.row, 7);
     }
 }
 
