@@ -182,14 +182,22 @@ TEST_F(MixerTest, DevicesRenderOnAnotherThreadWhileTheMainFlowPolls) {
         call_player(3);
         fresh_machine();
         play(one_square_wave(), ah);
-        std::atomic<bool> done{false};
+        // Each 10 ms block waits for a poll after it, as a host that polls often enough would.
+        constexpr int BLOCKS = 50;
+        std::atomic<int> rendered{0};
+        std::atomic<int> polled{0};
         std::thread audio([&] {
             std::vector<std::int16_t> block(441 * 2);
-            for (int i = 0; i < 50; ++i) platform::render_audio(block.data(), 441, HOST_RATE);
-            done = true;
+            for (int i = 1; i <= BLOCKS; ++i) {
+                platform::render_audio(block.data(), 441, HOST_RATE);
+                rendered = i;
+                while (polled < i) std::this_thread::yield();
+            }
         });
-        while (!done) {
+        while (polled < BLOCKS) {
+            const int seen = rendered;
             call_player(4);
+            polled = seen;
             std::this_thread::yield();
         }
         audio.join();
