@@ -107,6 +107,10 @@ void stop() {
 bool set_timer_callback(const PlayerRegisters& regs) {
     PlayerState& s = module_player.state;
     if (regs.dx == 0) return true;
+    const platform::InterruptHandler routine = player_far_routine(regs.bx(), regs.cx);
+    const bool per_sample_device = s.device >= DEVICE_LPT_DAC;
+    if (!routine && !per_sample_device) return true;  // nothing to put into the timer's vector
+
     TimerCallback& cb = s.timer_callback;
     cb.segment = regs.bx();
     cb.offset = regs.cx;
@@ -114,9 +118,8 @@ bool set_timer_callback(const PlayerRegisters& regs) {
     cb.reload = static_cast<std::uint16_t>(s.mix_rate / regs.dx);
     cb.countdown = cb.reload;
     cb.installed = true;
-    if (s.device >= DEVICE_LPT_DAC) return false;  // the per-sample handler calls it
+    if (per_sample_device) return false;  // its per-sample handler calls the routine
 
-    const platform::InterruptHandler routine = player_far_routine(cb.segment, cb.offset);
     {
         const InterruptsOff off;
         s.timer_vector_save.vector = TIMER_VECTOR;
