@@ -1,11 +1,11 @@
 # Shared by ./run and ./test: installs what the build needs, then configures and builds.
 # Usage: . scripts/setup.sh; fl_setup BUILD_DIR [cmake options...]
 
-FL_PACKAGES="cmake g++ make pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev"
+FL_PACKAGES="cmake g++ make pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev"
 
 fl_missing_packages() {
     local missing=""
-    for p in $FL_PACKAGES; do
+    for p in $FL_PACKAGES "$@"; do
         if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
             missing="$missing $p"
         fi
@@ -16,7 +16,7 @@ fl_missing_packages() {
 fl_install_dependencies() {
     command -v dpkg-query >/dev/null 2>&1 || return 0  # not Debian: trust the machine
     local missing
-    missing=$(fl_missing_packages)
+    missing=$(fl_missing_packages "$@")
     [ -z "$missing" ] && return 0
     if [ "$(id -u)" = 0 ]; then
         echo "Installing:$missing"
