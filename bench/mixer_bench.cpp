@@ -133,3 +133,21 @@ BENCHMARK(BM_DevicePath)
     ->Arg(fl::DEVICE_OPL);
 
 }  // namespace
+
+namespace {
+
+// What the installed device models cost a host when none of them plays: 0.1 s at 44,100 Hz.
+void BM_IdleDevices(benchmark::State& state) {
+    fl::capture::CaptureHost host{fl::capture::CaptureOptions{}};
+    fl::platform::set_host(&host);
+    fl::pc::reset_machine();
+    std::vector<std::int16_t> block(441 * 2);
+    for (auto _ : state) {
+        for (int i = 0; i < 10; ++i) fl::platform::render_audio(block.data(), 441, 44100);
+        benchmark::DoNotOptimize(block[10]);
+    }
+    state.SetItemsProcessed(state.iterations() * 4410);
+}
+BENCHMARK(BM_IdleDevices);
+
+}  // namespace

@@ -29,6 +29,15 @@ public:
     void render(float* out, std::size_t frames, std::uint32_t rate_hz) override {
         sample_clock_run_until(time_.clock_after(frames, rate_hz));
         const std::lock_guard lock(mutex_);
+        if (writes_.empty()) {
+            // Nothing written meanwhile: the level holds for the whole stretch.
+            const float v = (static_cast<float>(level_) - 128.0F) / 128.0F;
+            if (v != 0.0F) {
+                for (std::size_t i = 0; i < 2 * frames; ++i) out[i] += v;
+            }
+            time_.skip(frames, rate_hz);
+            return;
+        }
         for (std::size_t i = 0; i < frames; ++i) {
             const std::uint64_t end = time_.step(rate_hz);
             while (writes_.front_due(end)) level_ = static_cast<std::uint8_t>(writes_.pop().value);

@@ -70,6 +70,10 @@ public:
     void render(float* out, std::size_t frames, std::uint32_t rate_hz) override {
         sample_clock_run_until(time_.clock_after(frames, rate_hz));
         const std::lock_guard lock(mutex_);
+        if (levels_.empty() && !any_keyed() && dc_.settled_at(0.0F)) {
+            time_.skip(frames, rate_hz);  // no channel sounds
+            return;
+        }
         const double seconds = rate_hz ? 1.0 / rate_hz : 0.0;
         for (std::size_t i = 0; i < frames; ++i) {
             const std::uint64_t end = time_.step(rate_hz);
@@ -94,6 +98,13 @@ public:
     }
 
 private:
+    bool any_keyed() const {
+        for (int c = 0; c < CHANNELS; ++c) {
+            if (registers_[0xB0 + c] & 0x20) return true;
+        }
+        return false;
+    }
+
     void apply_level(const TimedWrite& w) { registers_[w.reg] = static_cast<std::uint8_t>(w.value); }
 
     double frequency_hz(int channel, int op) const {

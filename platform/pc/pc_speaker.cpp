@@ -56,6 +56,10 @@ public:
         sample_clock_run_until(time_.clock_after(frames, rate_hz));
         const std::uint64_t pulse_period = sample_clock_period();
         const std::lock_guard lock(mutex_);
+        if (writes_.empty() && (control_level_ & 0x03) != 0x03 && dc_.settled_at(0.0F)) {
+            time_.skip(frames, rate_hz);  // switched off and quiet
+            return;
+        }
         for (std::size_t i = 0; i < frames; ++i) {
             const std::uint64_t start = time_.now();
             const std::uint64_t end = time_.step(rate_hz);

@@ -58,15 +58,25 @@ void reset_sample_clock() {
 
 std::uint64_t SampleTime::clock_after(std::uint64_t frames, std::uint32_t rate_hz) const {
     if (rate_hz == 0) return clock_;
-    return clock_ + (remainder_ + frames * PIT_INPUT_HZ) / rate_hz;
+    const std::uint64_t remainder = remainder_ * rate_hz / rate_;
+    return clock_ + (remainder + frames * PIT_INPUT_HZ) / rate_hz;
 }
 
-std::uint64_t SampleTime::step(std::uint32_t rate_hz) {
-    if (rate_hz == 0) return clock_;
-    remainder_ += PIT_INPUT_HZ;
-    clock_ += remainder_ / rate_hz;
-    remainder_ %= rate_hz;
-    return clock_;
+void SampleTime::set_rate(std::uint32_t rate_hz) {
+    // The remainder is kept in units of the new rate: the part of a clock it stands for is the same.
+    const std::uint32_t rate = rate_hz == 0 ? 1 : rate_hz;
+    remainder_ = remainder_ * rate / rate_;
+    rate_ = rate;
+    whole_ = rate_hz == 0 ? 0 : PIT_INPUT_HZ / rate;
+    fraction_ = rate_hz == 0 ? 0 : PIT_INPUT_HZ % rate;
+}
+
+void SampleTime::skip(std::uint64_t frames, std::uint32_t rate_hz) {
+    if (rate_hz != rate_) set_rate(rate_hz);
+    if (rate_hz == 0) return;
+    const std::uint64_t total = remainder_ + frames * fraction_;
+    clock_ += frames * whole_ + total / rate_;
+    remainder_ = total % rate_;
 }
 
 }  // namespace fl::pc

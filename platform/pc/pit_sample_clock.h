@@ -33,12 +33,28 @@ public:
     // Clock at the end of the next `frames` frames at `rate_hz`, without stepping.
     std::uint64_t clock_after(std::uint64_t frames, std::uint32_t rate_hz) const;
     // Steps one frame and returns the clock at its end.
-    std::uint64_t step(std::uint32_t rate_hz);
+    std::uint64_t step(std::uint32_t rate_hz) {
+        if (rate_hz != rate_) set_rate(rate_hz);
+        clock_ += whole_;
+        remainder_ += fraction_;
+        if (remainder_ >= rate_) {
+            remainder_ -= rate_;
+            ++clock_;
+        }
+        return clock_;
+    }
+    // Steps `frames` frames at once.
+    void skip(std::uint64_t frames, std::uint32_t rate_hz);
     std::uint64_t now() const { return clock_; }
 
 private:
+    void set_rate(std::uint32_t rate_hz);
+
     std::uint64_t clock_ = 0;
-    std::uint64_t remainder_ = 0;  // in 1 / rate_hz of a clock
+    std::uint64_t remainder_ = 0;  // in 1 / rate_ of a clock
+    std::uint32_t rate_ = 1;
+    std::uint64_t whole_ = 0;      // clocks per frame at rate_
+    std::uint64_t fraction_ = 0;   // and the rest, in 1 / rate_ of a clock
 };
 
 }  // namespace fl::pc

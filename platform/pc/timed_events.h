@@ -56,6 +56,8 @@ public:
         return y;
     }
     void reset() { previous_in_ = previous_out_ = 0.0F; }
+    // Fed nothing but `x` from now on, the output stays at 0 (to within what can be heard).
+    bool settled_at(float x) const { return previous_in_ == x && previous_out_ < 1e-6F && previous_out_ > -1e-6F; }
 
 private:
     float previous_in_ = 0.0F;
