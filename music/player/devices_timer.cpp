@@ -2,7 +2,6 @@
 #include "music/player/mixer.h"
 #include "music/player/player_call.h"
 #include "music/player/player_state.h"
-#include "music/player/tables.h"
 #include "platform/host.h"
 
 namespace fl {
