@@ -27,18 +27,6 @@ std::array<FarRoutine, 4> far_routines{};
 constexpr std::uint8_t TIMER_VECTOR = 8;
 constexpr std::uint32_t PIT_DIVIDEND = 1193317;  // 0x12:0x3565
 
-void install_sound_handler(platform::InterruptHandler handler) {
-    PlayerState& s = module_player.state;
-    const std::uint8_t vector = platform::irq_vector(s.irq);
-    {
-        const InterruptsOff off;
-        s.sound_vector_save.vector = vector;
-        s.sound_vector_save.handler = platform::get_interrupt_vector(vector);
-        platform::set_interrupt_vector(vector, handler);
-    }
-    platform::outb(0x20, 0x20);
-}
-
 bool init_device(const PlayerRegisters& regs) {
     PlayerState& s = module_player.state;
     if (regs.ah & 0x80) s.player_flags |= FLAG_STEREO;
@@ -136,6 +124,18 @@ bool set_timer_callback(const PlayerRegisters& regs) {
 }
 
 }  // namespace
+
+void install_sound_handler(platform::InterruptHandler handler) {
+    PlayerState& s = module_player.state;
+    const std::uint8_t vector = platform::irq_vector(s.irq);
+    {
+        const InterruptsOff off;
+        s.sound_vector_save.vector = vector;
+        s.sound_vector_save.handler = platform::get_interrupt_vector(vector);
+        platform::set_interrupt_vector(vector, handler);
+    }
+    platform::outb(0x20, 0x20);
+}
 
 bool player_call(PlayerRegisters& regs) {
     if (regs.al > 10) return false;

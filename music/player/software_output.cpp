@@ -18,18 +18,6 @@ std::uint16_t dma_offset_reading() {
     return static_cast<std::uint16_t>(low | (high << 8));
 }
 
-void install_handler(platform::InterruptHandler handler) {
-    PlayerState& s = module_player.state;
-    const std::uint8_t vector = platform::irq_vector(s.irq);
-    {
-        const InterruptsOff off;
-        s.sound_vector_save.vector = vector;
-        s.sound_vector_save.handler = platform::get_interrupt_vector(vector);
-        platform::set_interrupt_vector(vector, handler);
-    }
-    platform::outb(0x20, 0x20);
-}
-
 platform::InterruptHandler handler_of(TickHandler handler) {
     switch (handler) {
         case TickHandler::sb_dma:
@@ -97,7 +85,7 @@ void software_device_start() {
     mix_fill(0, OUTPUT_RING_SIZE);
     s.mixed_up_to = 0;
     s.ring_read_position = 0;
-    install_handler(handler_of(s.tick_handler));
+    install_sound_handler(handler_of(s.tick_handler));
 
     switch (s.device) {
         case DEVICE_SB:
