@@ -19,9 +19,11 @@
 #include "music/player/sequencer.h"
 #include "music/player/trace.h"
 #include "platform/audio.h"
+#include "platform/capture/capture_host.h"
 #include "platform/capture/wav_writer.h"
 #include "platform/host.h"
 #include "platform/pc/machine.h"
+#include "platform/pc/sound_blaster.h"
 #include "platform/sdl/sdl_audio.h"
 
 namespace {
@@ -29,13 +31,20 @@ namespace {
 constexpr const char* USAGE =
     "usage: firstlight-play [options] FILE.s3m\n"
     "\n"
-    "Plays an S3M module through the emulated GF1 card, from its first order until the song goes\n"
-    "back to an earlier order (or until --seconds).\n"
+    "Plays an S3M module through an emulated sound device (the GF1 card unless --device says\n"
+    "otherwise), from its first order until the song goes back to an earlier order (or until\n"
+    "--seconds).\n"
     "\n"
     "options:\n"
     "  --wav OUT.wav     render offline to a 44,100 Hz stereo WAV file instead of playing\n"
     "  --seconds S       stop after S seconds of song time (default: at most 1800)\n"
     "  --trace OUT.tsv   write the sequencer's state after every tick (needs no sound card)\n"
+    "  --device D        gus (default), or one fed by the software mixer: sb, sbpro, lpt, speaker,\n"
+    "                    opl\n"
+    "  --rate-index N    software mixer rate, 0 (10,000 Hz) to 17 (43,478 Hz); default 6 (22,222 Hz)\n"
+    "  --stereo          software mixer: left and right (heard as such on sbpro)\n"
+    "  --wide            software mixer: 16-bit sums and a clip table instead of 8-bit wrapping sums\n"
+    "  --amplification N software mixer loudness, 0 to 255 (default 48; the opl sets 72)\n"
     "  --help            show this text\n"
     "\n"
     "Exit status: 0 when done, 2 for a bad command line or a file that cannot be played.\n";
@@ -44,6 +53,16 @@ constexpr std::uint16_t MODULE_SEGMENT = 0x1000;
 constexpr std::uint32_t MODULE_ROOM = fl::platform::LINEAR_MEMORY_SIZE - MODULE_SEGMENT * 16U;
 constexpr std::uint16_t CARD_PORT = 0x220;
 constexpr std::uint8_t CARD_IRQ = 11;
+constexpr std::uint16_t SB_PORT = 0x220;
+constexpr std::uint8_t SB_IRQ = 7;
+
+struct DeviceName {
+    const char* name;
+    std::uint8_t type;
+};
+constexpr DeviceName DEVICES[] = {{"gus", fl::DEVICE_GUS},         {"sb", fl::DEVICE_SB},
+                                  {"sbpro", fl::DEVICE_SBPRO},     {"lpt", fl::DEVICE_LPT_DAC},
+                                  {"speaker", fl::DEVICE_SPEAKER}, {"opl", fl::DEVICE_OPL}};
 constexpr double DEFAULT_LIMIT_S = 1800.0;
 constexpr std::uint32_t WAV_RATE = 44100;
 constexpr std::size_t BLOCK_FRAMES = 441;
@@ -53,6 +72,11 @@ struct Options {
     std::optional<std::string> wav;
     std::optional<std::string> trace;
     std::optional<double> seconds;
+    std::uint8_t device = fl::DEVICE_GUS;
+    std::uint8_t rate_index = 6;
+    bool stereo = false;
+    bool wide = false;
+    std::optional<std::uint8_t> amplification;
 };
 
 [[noreturn]] void fail(const std::string& message) {
@@ -66,6 +90,15 @@ std::optional<double> parse_seconds(const char* text) {
     const double value = std::strtod(text, &end);
     if (errno != 0 || end == text || *end != '\0' || !(value > 0.0) || value > 1e7) return std::nullopt;
     return value;
+}
+
+// A whole decimal number from 0 to `top`.
+std::optional<unsigned> parse_count(const char* text, unsigned top) {
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || text[0] == '-' || value > top) return std::nullopt;
+    return static_cast<unsigned>(value);
 }
 
 Options parse_options(int argc, char** argv) {
@@ -87,6 +120,30 @@ Options parse_options(int argc, char** argv) {
             const char* text = value("--seconds");
             options.seconds = parse_seconds(text);
             if (!options.seconds) fail(std::string("--seconds wants a positive number of seconds, not '") + text + "'");
+        } else if (arg == "--device") {
+            const std::string_view name = value("--device");
+            bool known = false;
+            for (const DeviceName& d : DEVICES) {
+                if (name == d.name) {
+                    options.device = d.type;
+                    known = true;
+                }
+            }
+            if (!known) fail("--device wants gus, sb, sbpro, lpt, speaker or opl, not '" + std::string(name) + "'");
+        } else if (arg == "--rate-index") {
+            const char* text = value("--rate-index");
+            const auto n = parse_count(text, 17);
+            if (!n) fail(std::string("--rate-index wants a number from 0 to 17, not '") + text + "'");
+            options.rate_index = static_cast<std::uint8_t>(*n);
+        } else if (arg == "--stereo") {
+            options.stereo = true;
+        } else if (arg == "--wide") {
+            options.wide = true;
+        } else if (arg == "--amplification") {
+            const char* text = value("--amplification");
+            const auto n = parse_count(text, 255);
+            if (!n) fail(std::string("--amplification wants a number from 0 to 255, not '") + text + "'");
+            options.amplification = static_cast<std::uint8_t>(*n);
         } else if (!arg.empty() && arg[0] == '-') {
             fail("unknown option '" + std::string(arg) + "' (try --help)");
         } else if (options.file.empty()) {
@@ -163,13 +220,30 @@ void on_interrupt(int) { interrupted = 1; }
 
 void observe_tick() { run.after_tick(); }
 
-bool call(std::uint8_t function, std::uint8_t ah = 0, std::uint8_t bh = 0, std::uint16_t dx = 0) {
+bool call(std::uint8_t function, std::uint8_t ah = 0, std::uint8_t bh = 0, std::uint16_t dx = 0, std::uint8_t bl = 0) {
     fl::PlayerRegisters regs;
     regs.al = function;
     regs.ah = ah;
+    regs.bl = bl;
     regs.bh = bh;
     regs.dx = dx;
     return fl::player_call(regs);
+}
+
+// Function 1 for the chosen device: AH = type with the stereo and wide bits, BL = rate index.
+// The Sound Blaster is fitted at 220h, IRQ 7; the others need no port.
+void init_device(const Options& options) {
+    const std::uint8_t type = options.device;
+    const bool blaster = type == fl::DEVICE_SB || type == fl::DEVICE_SBPRO;
+    if (blaster) fl::pc::install_sound_blaster({SB_PORT, SB_IRQ});
+    std::uint8_t ah = type;
+    if (options.stereo) ah |= 0x80;
+    if (options.wide) ah |= 0x40;
+    const std::uint8_t irq = type == fl::DEVICE_GUS ? CARD_IRQ : blaster ? SB_IRQ : 0;
+    const std::uint16_t port = type == fl::DEVICE_GUS ? CARD_PORT : blaster ? SB_PORT : 0;
+    if (call(1, ah, irq, port, options.rate_index) && type != fl::DEVICE_GUS) {
+        fail("the sound device did not answer its set-up");
+    }
 }
 
 }  // namespace
@@ -180,14 +254,19 @@ int main(int argc, char** argv) {
     const double limit_s = options.seconds.value_or(DEFAULT_LIMIT_S);
     const auto limit_us = static_cast<std::uint64_t>(limit_s * 1e6);
 
+    // The machine's timer needs a host: one that writes no files and whose clock stands still,
+    // since every sound device keeps its own sample time.
+    fl::capture::CaptureHost machine_host{fl::capture::CaptureOptions{}};
+    fl::platform::set_host(&machine_host);
     fl::pc::reset_machine();
     if (!data.empty()) std::memcpy(fl::platform::linear_memory() + MODULE_SEGMENT * 16U, data.data(), data.size());
 
-    call(1, fl::DEVICE_GUS, CARD_IRQ, CARD_PORT);
+    init_device(options);
     fl::player_set_module_size(static_cast<std::uint32_t>(data.size()));
     if (call(7, 0, 0, MODULE_SEGMENT)) {
         fail(options.file + ": " + fl::describe_load_error(fl::player_load_error()));
     }
+    if (options.amplification) call(10, 0, 0, 0, *options.amplification);
 
     const fl::ModulePlayer& player = fl::module_player;
     std::printf("title        %s\nchannels     %u\norders       %u\ninstruments  %u\n", module_title(data).c_str(),
@@ -215,6 +294,7 @@ int main(int argc, char** argv) {
         while (player.song_loops == 0 && frames * 1000000U / WAV_RATE < limit_us) {
             fl::platform::render_audio(block.data(), BLOCK_FRAMES, WAV_RATE);
             if (!wav.write(block.data(), block.size())) fail(*options.wav + ": write error");
+            call(4);  // the software mixer refills what the device has played
             frames += BLOCK_FRAMES;
             if (frames % (BLOCK_FRAMES * 10) == 0) run.position();
         }
@@ -241,7 +321,11 @@ int main(int argc, char** argv) {
         if (!audio.open(error)) fail("no audio device: " + error);
         std::signal(SIGINT, on_interrupt);
         for (;;) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            // The software mixer's ring lasts about 0.1 s at the highest rate: refill it often.
+            for (int i = 0; i < 5; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                call(4);
+            }
             fl::platform::cli();
             const bool looped = player.song_loops != 0;
             run.position();

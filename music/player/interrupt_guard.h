@@ -18,4 +18,8 @@ private:
     bool were_enabled_;
 };
 
+// Puts `handler` into the vector of the device's IRQ, keeping the old one for the stop, and
+// acknowledges the master interrupt controller.
+void install_sound_handler(platform::InterruptHandler handler);
+
 }  // namespace fl

@@ -2,9 +2,11 @@
 
 #include <array>
 
+#include "music/player/devices.h"
 #include "music/player/gf1.h"
 #include "music/player/interrupt_guard.h"
 #include "music/player/loader.h"
+#include "music/player/mixer.h"
 #include "music/player/player_state.h"
 #include "music/player/sequencer.h"
 #include "music/player/tables.h"
@@ -25,18 +27,6 @@ std::array<FarRoutine, 4> far_routines{};
 constexpr std::uint8_t TIMER_VECTOR = 8;
 constexpr std::uint32_t PIT_DIVIDEND = 1193317;  // 0x12:0x3565
 
-void install_sound_handler(platform::InterruptHandler handler) {
-    PlayerState& s = module_player.state;
-    const std::uint8_t vector = platform::irq_vector(s.irq);
-    {
-        const InterruptsOff off;
-        s.sound_vector_save.vector = vector;
-        s.sound_vector_save.handler = platform::get_interrupt_vector(vector);
-        platform::set_interrupt_vector(vector, handler);
-    }
-    platform::outb(0x20, 0x20);
-}
-
 bool init_device(const PlayerRegisters& regs) {
     PlayerState& s = module_player.state;
     if (regs.ah & 0x80) s.player_flags |= FLAG_STEREO;
@@ -54,30 +44,31 @@ bool init_device(const PlayerRegisters& regs) {
         return false;
     }
 
-    // The software-mixed devices: the rate and flags are taken here; their mixer and output
-    // routines are not part of this player yet, so the set-up reports failure.
     if (s.device >= DEVICE_SPEAKER) s.player_flags |= FLAG_WIDE_MIX;
     if (regs.bl >= RATE_TABLE.size()) return true;
+    s.rate_index = regs.bl;
     s.mix_rate = RATE_TABLE[regs.bl].rate_hz;
     if (s.device == DEVICE_SBPRO) {
         platform::outb(static_cast<std::uint16_t>(s.port + 4), 0x0E);
         platform::outb(static_cast<std::uint16_t>(s.port + 5), (s.player_flags & FLAG_STEREO) ? 0x22 : 0x20);
     }
     if (s.player_flags & FLAG_STEREO) s.mix_rate = static_cast<std::uint16_t>(s.mix_rate / 2);
-    if (s.device >= DEVICE_LPT_DAC) s.irq = 0;
-    s.tick_handler = TickHandler::none;
-    return true;
+    return software_device_setup();
 }
 
 bool start() {
     PlayerState& s = module_player.state;
     platform::outb(0x21, 0x00);
     if (s.player_flags & FLAG_PLAYING) return false;
-    if (!module_player.loaded || s.tick_handler != TickHandler::gus_timer) return true;
+    if (!module_player.loaded || s.tick_handler == TickHandler::none) return true;
     s.player_flags |= FLAG_PLAYING;
     read_row();
     if (s.tick_rate != 0) s.samples_per_tick = static_cast<std::uint16_t>(s.mix_rate / s.tick_rate);
     s.ticks_left = s.speed;
+    if (s.device != DEVICE_GUS) {
+        software_device_start();
+        return false;
+    }
     install_sound_handler(gus_interrupt_handler);
     gus_start_timer(s.tick_rate);
     return false;
@@ -96,16 +87,15 @@ void stop() {
         platform::outb(0x20, 0x20);
         gus_stop_timer();
         gus_reset();
+    } else {
+        software_device_stop();
     }
 }
 
 bool set_timer_callback(const PlayerRegisters& regs) {
     PlayerState& s = module_player.state;
     if (regs.dx == 0) return true;
-    platform::InterruptHandler routine = nullptr;
-    for (const FarRoutine& r : far_routines) {
-        if (r.routine && r.segment == regs.bx() && r.offset == regs.cx) routine = r.routine;
-    }
+    const platform::InterruptHandler routine = player_far_routine(regs.bx(), regs.cx);
     const bool per_sample_device = s.device >= DEVICE_LPT_DAC;
     if (!routine && !per_sample_device) return true;  // nothing to put into the timer's vector
 
@@ -135,6 +125,18 @@ bool set_timer_callback(const PlayerRegisters& regs) {
 
 }  // namespace
 
+void install_sound_handler(platform::InterruptHandler handler) {
+    PlayerState& s = module_player.state;
+    const std::uint8_t vector = platform::irq_vector(s.irq);
+    {
+        const InterruptsOff off;
+        s.sound_vector_save.vector = vector;
+        s.sound_vector_save.handler = platform::get_interrupt_vector(vector);
+        platform::set_interrupt_vector(vector, handler);
+    }
+    platform::outb(0x20, 0x20);
+}
+
 bool player_call(PlayerRegisters& regs) {
     if (regs.al > 10) return false;
     // The handler reads everything these functions change: hold it off for the whole call.
@@ -143,7 +145,7 @@ bool player_call(PlayerRegisters& regs) {
         case 1: return init_device(regs);
         case 2: return start();
         case 3: stop(); return false;
-        case 4: return false;  // the GUS mixes on the card
+        case 4: player_poll(); return false;
         case 7: return player_load_module(regs.dx);
         case 8:
             if (module_player.loaded) seek_order(regs.ah);
@@ -152,6 +154,7 @@ bool player_call(PlayerRegisters& regs) {
         case 10:
             module_player.state.amplification = regs.bl;
             module_player.state.amplification_word = regs.bx();
+            if (module_player.state.device != DEVICE_GUS) build_volume_tables();
             return false;
         default: return false;
     }
@@ -169,6 +172,13 @@ void player_bind_far_routine(std::uint16_t segment, std::uint16_t offset, platfo
             return;
         }
     }
+}
+
+platform::InterruptHandler player_far_routine(std::uint16_t segment, std::uint16_t offset) {
+    for (const FarRoutine& r : far_routines) {
+        if (r.routine && r.segment == segment && r.offset == offset) return r.routine;
+    }
+    return nullptr;
 }
 
 void player_reset() {

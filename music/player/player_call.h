@@ -35,6 +35,8 @@ void player_set_module_size(std::uint32_t bytes);
 // Function 9 names its routine by a real-mode address; on this host a routine is bound to such an
 // address first. An address bound to nothing installs nothing.
 void player_bind_far_routine(std::uint16_t segment, std::uint16_t offset, platform::InterruptHandler routine);
+// The routine bound to an address, or nullptr.
+platform::InterruptHandler player_far_routine(std::uint16_t segment, std::uint16_t offset);
 
 // Puts the player back into its load-time state (device not configured, nothing loaded). For hosts
 // and tests that run the player more than once in a process; playback must be stopped first.

@@ -98,6 +98,7 @@ struct ChannelState {
     std::uint16_t mix_loop_start = 0;
     std::uint16_t mix_loop_end = 0;
     std::uint16_t mix_fraction = 0;
+    std::uint32_t step = 0;  // read-position increment per output sample, 16.16
 };
 
 struct PlayerState {
@@ -129,6 +130,12 @@ struct PlayerState {
     std::uint8_t loop_count = 0;
     std::uint8_t loop_state = 0;
     std::uint16_t samples_per_tick = 0;
+
+    // Software mixer and its devices.
+    std::uint8_t rate_index = 0;
+    std::uint16_t samples_left = 0;
+    std::uint16_t mixed_up_to = 0;
+    std::uint16_t ring_read_position = 0;
 
     // The GUS handler ticks on every (2 x timer_divider)-th interrupt; the divider is 1 unless the
     // tick rate is too slow for the timer's count byte.

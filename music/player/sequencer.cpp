@@ -1,6 +1,7 @@
 #include "music/player/sequencer.h"
 
 #include "music/player/effects.h"
+#include "music/player/mixer.h"
 #include "music/player/module_image.h"
 #include "music/player/player_state.h"
 #include "music/player/tables.h"
@@ -88,7 +89,10 @@ void decode_cell(PatternReader& reader) {
             if (note != NO_NOTE) {
                 const std::uint16_t period = note_period(note, ch.instrument);
                 ch.porta_target = period;
-                if (!tone_porta) ch.period = period;
+                if (!tone_porta) {
+                    ch.period = period;
+                    compute_step(what & 31, period);
+                }
             }
             load_mixer_sample(ch);
             if (s.player_flags & FLAG_INSTRUMENT_GIVEN) {

@@ -1,6 +1,7 @@
 #include "music/player/voice.h"
 
 #include "music/player/gf1.h"
+#include "music/player/mixer.h"
 #include "music/player/player_state.h"
 #include "music/player/tables.h"
 
@@ -16,7 +17,11 @@ const SampleSlot& slot_of(const ChannelState& ch) {
 }  // namespace
 
 void voice_set_pitch(std::uint8_t channel, std::uint16_t period) {
-    if (on_gus()) gus_set_frequency(channel, period);
+    if (on_gus()) {
+        gus_set_frequency(channel, period);
+    } else {
+        compute_step(channel, period);
+    }
 }
 
 void voice_ramp_to_volume(std::uint8_t channel) {

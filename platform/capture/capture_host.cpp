@@ -1,6 +1,8 @@
 #include "platform/capture/capture_host.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +24,17 @@ std::string frame_name(const std::string& dir, std::uint32_t index) {
     return dir + name;
 }
 
+// Pictures of an earlier, longer run in the same directory would sit beside the new frame table.
+void remove_old_pictures(const std::string& dir) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+        const std::string name = entry.path().filename().string();
+        const bool ours = name.size() == 10 && name.compare(6, 4, ".png") == 0 &&
+                          std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= '0' && c <= '9'; });
+        if (ours && entry.is_regular_file(error)) std::filesystem::remove(entry.path(), error);
+    }
+}
+
 }  // namespace
 
 CaptureHost::CaptureHost(CaptureOptions options) : options_(std::move(options)), shown_(platform::VIDEO_MEMORY_SIZE) {}
@@ -40,6 +53,7 @@ bool CaptureHost::open() {
         error_ = "the capture path " + dir + " is not a directory";
         return false;
     }
+    remove_old_pictures(dir);
     frame_table_ = std::fopen((dir + "/frames.tsv").c_str(), "w");
     if (!frame_table_) {
         error_ = "cannot write " + dir + "/frames.tsv: " + std::strerror(errno);
@@ -57,7 +71,7 @@ bool CaptureHost::finish() {
     if (finished_) return true;
     finished_ = true;
     render_audio_to(now_);
-    bool ok = wav_.close();
+    bool ok = wav_.close() && !write_failed_;
     if (frame_table_) {
         ok &= std::fclose(frame_table_) == 0;
         frame_table_ = nullptr;
@@ -73,7 +87,9 @@ void CaptureHost::render_audio_to(std::uint64_t time) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(due - audio_frames_, 1024));
         audio_block_.resize(n * 2);
         platform::render_audio(audio_block_.data(), n, WAV_RATE_HZ);
-        if (options_.write_audio && !options_.output_dir.empty()) wav_.write(audio_block_.data(), n * 2);
+        if (options_.write_audio && !options_.output_dir.empty() && !wav_.write(audio_block_.data(), n * 2)) {
+            write_failed_ = true;
+        }
         audio_frames_ += n;
     }
 }
@@ -107,7 +123,8 @@ void CaptureHost::take_refresh(std::uint32_t k) {
     for (std::uint32_t i = 0; i < platform::VIDEO_MEMORY_SIZE; ++i) shown_[i] = memory[i] & vga.pel_mask;
     if (want_png && !write_indexed_png(frame_name(options_.output_dir, index), shown_.data(), vga.palette)) {
         std::fprintf(stderr, "firstlight: cannot write %s\n", frame_name(options_.output_dir, index).c_str());
-        std::exit(1);
+        finish();
+        throw platform::ExitRequest{1};
     }
     if (options_.on_refresh) options_.on_refresh({index, now_, ticks, scene_, shown_.data(), &vga.palette});
 }

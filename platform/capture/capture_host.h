@@ -94,6 +94,7 @@ private:
     std::FILE* frame_table_ = nullptr;
     WavWriter wav_;
     bool finished_ = false;
+    bool write_failed_ = false;
     std::vector<std::uint8_t> shown_;
     std::vector<std::int16_t> audio_block_;
 };

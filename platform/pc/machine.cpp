@@ -3,10 +3,16 @@
 #include <cstring>
 
 #include "platform/host.h"
+#include "platform/pc/dma.h"
 #include "platform/pc/gf1.h"
 #include "platform/pc/interrupts.h"
 #include "platform/pc/keyboard.h"
+#include "platform/pc/lpt_dac.h"
+#include "platform/pc/opl2.h"
+#include "platform/pc/pc_speaker.h"
 #include "platform/pc/pit.h"
+#include "platform/pc/pit_sample_clock.h"
+#include "platform/pc/sound_blaster.h"
 #include "platform/pc/vga.h"
 
 namespace fl::pc {
@@ -19,6 +25,12 @@ void reset_machine() {
     install_pit();
     install_keyboard();
     install_gf1();
+    reset_sample_clock();
+    install_dma();
+    reset_sound_blaster();
+    install_lpt_dac();
+    install_pc_speaker();
+    install_opl2();
 }
 
 }  // namespace fl::pc

@@ -10,5 +10,7 @@ constexpr std::uint32_t PIT_INPUT_HZ = 1193182;
 void install_pit();
 std::uint32_t pit_divisor();  // 65,536 for a loaded 0
 std::uint8_t pit_last_command();
+// Input clocks since the host started, plus the bus time of the counter reads so far.
+std::uint64_t pit_clocks();
 
 }  // namespace fl::pc

@@ -128,6 +128,7 @@ void SdlHost::wait_vertical_retrace() {
     RefreshClock::wait_until(clock_.refresh_time(k));
     presented_since_wait_ = false;
     window_.show_picture();
+    last_shown_refresh_ = k;
     pump_events();
 }
 
@@ -137,7 +138,16 @@ void SdlHost::before_present() {
     if (presented_since_wait_ && !options_.unpaced) wait_vertical_retrace();
 }
 
-void SdlHost::after_present() { presented_since_wait_ = true; }
+void SdlHost::after_present() {
+    presented_since_wait_ = true;
+    if (!options_.unpaced) return;
+    // Unpaced frames never wait for a refresh, but the display still shows video memory at each one.
+    const std::uint64_t refresh = clock_.refreshes_by(RefreshClock::Clock::now());
+    if (refresh > last_shown_refresh_) {
+        window_.show_picture();
+        last_shown_refresh_ = refresh;
+    }
+}
 
 bool SdlHost::in_vertical_retrace() { return clock_.in_retrace(RefreshClock::Clock::now()); }
 

@@ -63,6 +63,7 @@ private:
     SdlWindow window_;
     SdlAudio audio_;
     bool video_started_ = false;
+    std::uint64_t last_shown_refresh_ = 0;
     bool presented_since_wait_ = false;
     bool close_requested_ = false;
     bool quit_thrown_ = false;

@@ -140,6 +140,7 @@ void SdlWindow::choose_vsync() {
 
 void SdlWindow::show_picture() {
     if (!renderer_ || !visible_) return;
+    ++pictures_shown_;
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {

@@ -48,6 +48,7 @@ public:
     SDL_Renderer* renderer() const { return renderer_; }
     SDL_Window* window() const { return window_; }
     bool vsync() const { return vsync_; }
+    std::uint64_t pictures_shown() const { return pictures_shown_; }
 
 private:
     void choose_vsync();
@@ -60,6 +61,7 @@ private:
     bool vsync_ = false;
     bool vsync_given_up_ = false;
     int slow_presents_ = 0;
+    std::uint64_t pictures_shown_ = 0;
     std::vector<std::uint32_t> rgb_;
 };
 

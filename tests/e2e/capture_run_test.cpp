@@ -92,7 +92,11 @@ TEST(CaptureRun, WritesTheFrameTablePicturesAndSoundIdenticallyTwice) {
 
 TEST(CaptureRun, EscapeAtEndsTheRunAtTheNextFrameThatTestsTheKey) {
     const fs::path dir = fresh_dir("escape");
+    // A picture of an earlier, longer run in the same directory does not survive the new run.
+    fs::create_directories(dir);
+    std::ofstream(dir / "009999.png") << "old";
     ASSERT_EQ(run("--capture " + dir.string() + " --refreshes 0:0 --escape-at 400").status, 0);
+    EXPECT_FALSE(fs::exists(dir / "009999.png"));
     const auto rows = lines(slurp(dir / "frames.tsv"));
     EXPECT_EQ(rows.size() - 1, 401U);
     EXPECT_EQ(rows.back().substr(0, 4), "400\t");

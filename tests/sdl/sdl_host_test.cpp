@@ -137,6 +137,19 @@ TEST_F(UnpacedSdlHostTest, UnpacedPresentsDoNotWait) {
     EXPECT_LT(seconds_since(t0), 2.0 / 70.0);
 }
 
+TEST_F(UnpacedSdlHostTest, UnpacedFramesStillReachTheDisplayAtEachRefresh) {
+    platform::set_video_mode(platform::VIDEO_MODE_13H);
+    const std::uint64_t before = host_->window().pictures_shown();
+    const Clock::time_point t0 = Clock::now();
+    while (seconds_since(t0) < 6.0 / 70.0) {
+        host_->before_present();
+        host_->after_present();
+    }
+    const std::uint64_t shown = host_->window().pictures_shown() - before;
+    EXPECT_GE(shown, 4U);
+    EXPECT_LE(shown, 7U);
+}
+
 TEST_F(SdlHostTest, KeyEventsReachPort60hAtTheNextWait) {
     platform::set_video_mode(platform::VIDEO_MODE_13H);
     struct Case {

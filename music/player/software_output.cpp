@@ -1,0 +1,153 @@
+#include <algorithm>
+
+#include "music/player/devices.h"
+#include "music/player/interrupt_guard.h"
+#include "music/player/mixer.h"
+#include "music/player/player_state.h"
+#include "platform/host.h"
+
+namespace fl {
+namespace {
+
+constexpr std::uint16_t DMA_CH1_ADDRESS = 0x02;
+constexpr std::uint8_t TIMER_IRQ = 0;
+
+std::uint16_t dma_offset_reading() {
+    const std::uint8_t low = platform::inb(DMA_CH1_ADDRESS);
+    const std::uint8_t high = platform::inb(DMA_CH1_ADDRESS);
+    return static_cast<std::uint16_t>(low | (high << 8));
+}
+
+platform::InterruptHandler handler_of(TickHandler handler) {
+    switch (handler) {
+        case TickHandler::sb_dma:
+            return module_player.state.device == DEVICE_SBPRO ? sbpro_interrupt_handler : sb_interrupt_handler;
+        case TickHandler::lpt_dac: return lpt_dac_handler;
+        case TickHandler::speaker: return speaker_handler;
+        case TickHandler::opl: return opl_handler;
+        default: return nullptr;
+    }
+}
+
+void start_system_timer() {
+    const std::uint16_t divisor = pit_divisor();
+    platform::outb(0x43, 0x34);  // channel 0, rate generator
+    platform::outb(0x40, static_cast<std::uint8_t>(divisor & 0xFF));
+    platform::outb(0x40, static_cast<std::uint8_t>(divisor >> 8));
+}
+
+}  // namespace
+
+std::uint32_t output_ring_address() {
+    std::uint32_t para = OUTPUT_RING_SEGMENT;
+    if ((para & 0x0FFF) > 0x0F00) para += 0x100;
+    return para * 16U;
+}
+
+std::uint8_t* output_ring() { return platform::linear_memory() + output_ring_address(); }
+
+bool software_device_setup() {
+    PlayerState& s = module_player.state;
+    std::fill_n(output_ring(), OUTPUT_RING_SIZE, SILENCE);
+    s.mixed_up_to = 0;
+    s.ring_read_position = 0;
+    build_volume_tables();
+
+    switch (s.device) {
+        case DEVICE_SB:
+        case DEVICE_SBPRO:
+            s.tick_handler = TickHandler::sb_dma;
+            return dsp_setup(s.rate_index);
+        case DEVICE_LPT_DAC:
+            s.tick_handler = TickHandler::lpt_dac;
+            s.irq = TIMER_IRQ;
+            return false;
+        case DEVICE_SPEAKER:
+            build_speaker_table();
+            OUTPUT_TRANSLATION = SPEAKER_TABLE;
+            s.tick_handler = TickHandler::speaker;
+            s.irq = TIMER_IRQ;
+            return false;
+        default:
+            opl_setup();
+            s.tick_handler = TickHandler::opl;
+            s.irq = TIMER_IRQ;
+            return false;
+    }
+}
+
+void software_device_start() {
+    PlayerState& s = module_player.state;
+    // The divisor of the narrow tables depends on the channel count, which only the loaded module
+    // gives: build them again now that it is known.
+    build_volume_tables();
+    s.samples_left = std::max<std::uint16_t>(s.samples_per_tick, 1);
+    mix_fill(0, OUTPUT_RING_SIZE);
+    s.mixed_up_to = 0;
+    s.ring_read_position = 0;
+    install_sound_handler(handler_of(s.tick_handler));
+
+    switch (s.device) {
+        case DEVICE_SB:
+            dma_program();
+            dsp_start_block(OUTPUT_RING_SIZE - 1);
+            break;
+        case DEVICE_SBPRO:
+            dsp_start_block(0);
+            dma_program();
+            dsp_start_block(OUTPUT_RING_SIZE - 1);
+            dsp_write(sb::CMD_HIGH_SPEED_AUTO);
+            break;
+        case DEVICE_SPEAKER:
+            speaker_start();
+            start_system_timer();
+            break;
+        default:
+            start_system_timer();
+            break;
+    }
+}
+
+void software_device_stop() {
+    PlayerState& s = module_player.state;
+    platform::outb(0x20, 0x20);
+    platform::outb(0x0A, 5);
+    platform::outb(0x0C, 0);
+    platform::outb(0x0A, 1);
+    if (s.device == DEVICE_SB || s.device == DEVICE_SBPRO) {
+        dsp_reset();
+        dsp_write(sb::CMD_SPEAKER_ON);
+        return;
+    }
+    platform::outb(0x43, 0x36);
+    platform::outb(0x40, 0);
+    platform::outb(0x40, 0);
+    platform::outb(0x61, static_cast<std::uint8_t>(platform::inb(0x61) & 0x03));
+    platform::outb(0x20, 0x20);
+}
+
+void player_poll() {
+    PlayerState& s = module_player.state;
+    if (!(s.player_flags & FLAG_PLAYING) || s.device == DEVICE_GUS) return;
+    std::uint16_t position = s.ring_read_position;
+    if (s.device == DEVICE_SB || s.device == DEVICE_SBPRO) {
+        // The controller may step between the two bytes of a reading; the smaller of two readings
+        // is never ahead of the transfer.
+        const auto offset = static_cast<std::uint16_t>(output_ring_address() & 0xFFFF);
+        const auto first = static_cast<std::uint16_t>(dma_offset_reading() - offset);
+        const auto second = static_cast<std::uint16_t>(dma_offset_reading() - offset);
+        position = std::min(first, second);
+    }
+    position = static_cast<std::uint16_t>(position & 0xFFFC & 0x0FFE);
+    const std::uint16_t last = s.mixed_up_to;
+    if (position == last) return;
+    if (position > last) {
+        mix_fill(last, static_cast<std::uint16_t>(position - last));
+    } else {
+        mix_fill(last, static_cast<std::uint16_t>(OUTPUT_RING_SIZE - last));
+        if (position > 0) mix_fill(0, position);
+    }
+    s.mixed_up_to = position;
+}
+
+}  // namespace fl
