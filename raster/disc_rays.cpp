@@ -117,8 +117,8 @@ void cast_disc_rays() {
         cast_rays_wide_numerator();
         return;
     }
-    // From here t = n / d needs only a 32-bit division, and t > 0 exactly when d has the sign of n
-    // and |d| <= |n|, which is tested before dividing.
+    // From here n and every d fit 32 bits (short_ray_length divides them), and t > 0 exactly when d
+    // has the sign of n and |d| <= |n|, which is tested before dividing.
     const std::int32_t n = static_cast<std::int32_t>(numerator);
     const DiscRayConstants k = ray_constants();
     const DiscRayBound bound(n, disc_normal.x, disc_normal.y, disc_nzr, k.centre.x, k.centre.y, k.centre.z);
