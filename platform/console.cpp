@@ -11,6 +11,7 @@ namespace {
 
 struct termios saved_terminal;
 volatile std::sig_atomic_t terminal_changed = 0;
+bool line_open = false;
 
 void restore_and_reraise(int signal_number) {
     restore_terminal();
@@ -81,6 +82,12 @@ ConsoleKey read_terminal_key() {
 void write_console(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
+    if (!text.empty()) line_open = text.back() != '\n';
+}
+
+void end_console_line() {
+    if (!line_open) return;
+    write_console("\n");
 }
 
 }  // namespace fl::platform

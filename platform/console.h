@@ -15,6 +15,9 @@ std::uint8_t scan_code_for_ascii(std::uint8_t ascii);
 // byte of the stream. End of input gives {0, 0}, a key that is no letter.
 ConsoleKey read_terminal_key();
 void write_console(std::string_view text);
+// Ends a line that console output left open (a prompt), so that later terminal output starts on
+// a line of its own.
+void end_console_line();
 // Puts the terminal back as it was if a raw read left it changed (safe from a signal handler).
 void restore_terminal();
 

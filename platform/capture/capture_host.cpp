@@ -129,7 +129,9 @@ void CaptureHost::take_refresh(std::uint32_t k) {
     if (options_.on_refresh) options_.on_refresh({index, now_, ticks, scene_, shown_.data(), &vga.palette});
 }
 
-void CaptureHost::video_mode_changed(std::uint8_t) {}
+void CaptureHost::video_mode_changed(std::uint8_t mode) {
+    if (mode == platform::VIDEO_MODE_13H && !options_.console_output) platform::end_console_line();
+}
 
 void CaptureHost::wait_vertical_retrace() {
     const std::uint32_t k = static_cast<std::uint32_t>(now_ / UNITS_PER_REFRESH + 1);

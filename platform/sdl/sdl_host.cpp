@@ -114,6 +114,7 @@ void SdlHost::leave_if_closed() {
 
 void SdlHost::video_mode_changed(std::uint8_t mode) {
     if (mode == platform::VIDEO_MODE_13H) {
+        platform::end_console_line();
         window_.show();
     } else {
         window_.hide();
