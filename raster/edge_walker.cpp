@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "geometry/fixed_point.h"
+#include "raster/span_step.h"
 
 namespace fl {
 
@@ -17,11 +18,19 @@ std::uint8_t edge_shade0 = 0, edge_shade1 = 0;
 
 namespace {
 
-// (256 x delta) / dy, truncating towards zero; 0 for a flat edge.
+// (256 x delta) / dy, truncating towards zero; 0 for a flat edge. The dividend is the wrapped 32-bit
+// product. An edge on the screen is short and its step small enough for the reciprocals; for any
+// other positive dy the 32-bit quotient is the same as the wide one.
 std::int32_t edge_step(std::int32_t delta, std::int32_t dy) {
     if (dy == 0) return 0;
-    const std::int64_t scaled = wrap_mul(delta, 256);
-    return static_cast<std::int32_t>(scaled / dy);
+    const std::int32_t scaled = wrap_mul(delta, 256);
+    if (dy > 0) {
+        const auto height = static_cast<std::uint32_t>(dy);
+        const std::uint32_t magnitude = scaled < 0 ? 0u - static_cast<std::uint32_t>(scaled) : static_cast<std::uint32_t>(scaled);
+        if (height <= RECIPROCAL_MAX_DIVISOR && magnitude <= RECIPROCAL_MAX_DIVIDEND) return divide_by_reciprocal(scaled, height);
+        return scaled / dy;
+    }
+    return static_cast<std::int32_t>(std::int64_t{scaled} / dy);
 }
 
 }  // namespace

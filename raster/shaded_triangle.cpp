@@ -1,8 +1,8 @@
 #include "raster/shaded_triangle.h"
 
 #include <algorithm>
-#include <cstdlib>
 
+#include "raster/span_step.h"
 #include "screen/frame_buffer.h"
 
 namespace fl {
@@ -26,24 +26,22 @@ void fill_span(std::size_t row) {
     if (a == b) return;
     const bool mid_first = b >= a;
     const std::int32_t start = mid_first ? a : b;
-    const std::int32_t length = std::abs(b - a);
+    const auto length = static_cast<std::uint32_t>(mid_first ? b - a : a - b);
     const std::uint8_t start_shade = mid_first ? mid_side_shade[row] : long_side_shade[row];
     const std::uint8_t end_shade = mid_first ? long_side_shade[row] : mid_side_shade[row];
-
-    const std::int32_t step = (256 * (std::int32_t{end_shade} - std::int32_t{start_shade})) / length;
-    // Pixel k gets the 8.8 shade after k + 1 steps, wrapping at 256. Eight pixels at a time from one
-    // running value, so that they need not wait on each other.
-    const auto step16 = static_cast<std::uint16_t>(step);
-    std::uint16_t shade = static_cast<std::uint16_t>(start_shade << 8);
     std::uint8_t* pixel = back_buffer.data() + row_offset_table[row] + static_cast<std::uint32_t>(start);
-    std::int32_t k = 0;
-    for (; k + 8 <= length; k += 8) {
-        for (std::uint16_t lane = 0; lane < 8; ++lane)
-            pixel[k + lane] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(shade + (lane + 1) * step16) >> 8);
-        shade = static_cast<std::uint16_t>(shade + 8 * step16);
+    // One step of the whole difference lands on the end shade.
+    if (length == 1) {
+        *pixel = end_shade;
+        return;
     }
-    for (; k < length; ++k) {
-        shade = static_cast<std::uint16_t>(shade + step16);
+
+    const auto step = static_cast<std::uint16_t>(span_step(std::int32_t{end_shade} - std::int32_t{start_shade}, length));
+    // Pixel k gets the 8.8 shade after k + 1 steps, wrapping at 256; a plain running sum, which the
+    // compiler turns into vector code for the longer spans.
+    auto shade = static_cast<std::uint16_t>(start_shade << 8);
+    for (std::uint32_t k = 0; k < length; ++k) {
+        shade = static_cast<std::uint16_t>(shade + step);
         pixel[k] = static_cast<std::uint8_t>(shade >> 8);
     }
 }
