@@ -20,7 +20,7 @@ void walk(std::uint8_t from, std::uint8_t to, EdgeX& side_x, EdgeShade& side_sha
     walk_shaded_edge(side_x, side_shade);
 }
 
-void fill_span(std::size_t row) {
+inline __attribute__((always_inline)) void fill_span(std::size_t row) {
     const std::int32_t a = mid_side_x[row];
     const std::int32_t b = long_side_x[row];
     if (a == b) return;
