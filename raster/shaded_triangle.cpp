@@ -41,13 +41,16 @@ void fill_span(std::int64_t row, std::int32_t a, std::uint8_t shade_a, std::int3
     }
 }
 
-// Rows first .. end - 1 between one part of the middle side and the long side.
-void fill_rows(std::int64_t first, std::int64_t end, EdgeWalk& mid, EdgeWalk& long_side) {
+// Rows first .. end - 1 between one part of the middle side and the long side. The walks are
+// stepped in copies, which the pixel stores cannot reach, so that they stay in registers.
+void fill_rows(std::int64_t first, std::int64_t end, EdgeWalk mid, EdgeWalk& long_side_walk) {
+    EdgeWalk long_side = long_side_walk;
     for (std::int64_t row = first; row < end; ++row) {
         fill_span(row, mid.column(), mid.shade_byte(), long_side.column(), long_side.shade_byte());
         mid.next_row();
         long_side.next_row();
     }
+    long_side_walk = long_side;
 }
 
 }  // namespace
@@ -79,11 +82,9 @@ void fill_shaded_triangle() {
     EdgeWalk long_side = walk(top, bottom);
     const std::int32_t split = std::clamp(middle_y, first, end);
     if (first < split) {
-        EdgeWalk upper = walk(top, middle);
-        fill_rows(first, split, upper, long_side);
+        fill_rows(first, split, walk(top, middle), long_side);
     }
-    EdgeWalk lower = walk(middle, bottom);
-    fill_rows(split, end, lower, long_side);
+    fill_rows(split, end, walk(middle, bottom), long_side);
 }
 
 }  // namespace fl
