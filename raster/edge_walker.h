@@ -24,7 +24,8 @@ extern TriangleParams triangle_params;
 // Vertex indices top, middle, bottom.
 extern std::array<std::uint8_t, 3> sorted_vertex;
 
-// One entry per screen row; kept between triangles, so rows a triangle does not cover hold older values.
+// One entry per screen row, written by walk_shaded_edge; kept between walks, so rows an edge does not
+// cover hold older values. fill_shaded_triangle steps the same walks alongside its rows instead.
 using EdgeX = std::array<std::int32_t, EDGE_ROWS>;
 using EdgeShade = std::array<std::uint8_t, EDGE_ROWS>;
 extern EdgeX mid_side_x;
