@@ -1,6 +1,7 @@
 #include "geometry/render_pipeline.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "geometry/fixed_point.h"
 #include "raster/shaded_triangle.h"
@@ -45,19 +46,35 @@ void compute_face_keys() {
 }
 
 // Ascending keys, equal keys in index order: the order that a repeated minimum search above a
-// moving threshold gives (each pass placing the smallest key left with all its faces), reached here
-// by sorting the indices in place on (key, index), in n log n instead of one pass per distinct key.
-// Only draw_order is written.
+// moving threshold gives (each pass placing the smallest key left with all its faces). Reached here
+// by a least-significant-digit radix sort of the indices, a byte of the key at a time: each pass is
+// stable, so faces with equal keys stay in index order. A byte that all keys share leaves the order
+// as it is and is passed over. Only draw_order is written.
 void sort_faces_by_key() {
     RenderBuffers& b = render_buffers;
-    const auto n = static_cast<std::ptrdiff_t>(b.visible_count);
-    const std::int32_t* keys = b.face_key.data();
-    std::int32_t* order = b.draw_order.data();
-    for (std::ptrdiff_t k = 0; k < n; ++k) order[k] = static_cast<std::int32_t>(k);
-    std::sort(order, order + n, [keys](std::int32_t a, std::int32_t c) {
-        const std::int32_t key_a = keys[a], key_c = keys[c];
-        return key_a < key_c || (key_a == key_c && a < c);
-    });
+    const auto n = static_cast<std::size_t>(std::max(b.visible_count, 0));
+    // Flipping the sign bit orders the keys as unsigned numbers.
+    auto digit = [&b](std::int32_t face, int pass) {
+        const std::uint32_t key = static_cast<std::uint32_t>(b.face_key[static_cast<std::size_t>(face)]) ^ 0x8000'0000u;
+        return (key >> (8 * pass)) & 0xFFu;
+    };
+    std::array<std::array<std::uint32_t, 256>, 4> counts{};
+    for (std::size_t k = 0; k < n; ++k)
+        for (int pass = 0; pass < 4; ++pass) ++counts[static_cast<std::size_t>(pass)][digit(static_cast<std::int32_t>(k), pass)];
+
+    std::array<std::int32_t, MESH_MAX_VERTICES> scratch;
+    std::int32_t* from = b.draw_order.data();
+    std::int32_t* to = scratch.data();
+    for (std::size_t k = 0; k < n; ++k) from[k] = static_cast<std::int32_t>(k);
+    for (int pass = 0; pass < 4; ++pass) {
+        auto& count = counts[static_cast<std::size_t>(pass)];
+        if (n == 0 || count[digit(from[0], pass)] == n) continue;
+        std::uint32_t next = 0;
+        for (std::uint32_t& c : count) next += std::exchange(c, next);
+        for (std::size_t k = 0; k < n; ++k) to[count[digit(from[k], pass)]++] = from[k];
+        std::swap(from, to);
+    }
+    if (from != b.draw_order.data()) std::copy_n(from, n, b.draw_order.data());
 }
 
 std::uint8_t vertex_shade(std::int32_t cam_x, std::int32_t cam_y, std::int32_t depth, std::uint8_t offset) {

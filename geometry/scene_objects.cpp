@@ -14,11 +14,17 @@ struct AngleSteps {
     std::uint8_t x, y, z;  // added modulo 256: a step of -4 is 252
 };
 
-void apply_turns(MeshTurns turns) {
-    rotate_z();
-    rotate_x();
-    if (turns == MeshTurns::z_x_y) rotate_y();
-}
+// The mesh's turns about z, x and perhaps y, as rotate_z, rotate_x and rotate_y make them, with the
+// angles' sines looked up once for the whole mesh.
+struct MeshTurn {
+    PairTurn z{angle_z}, x{angle_x}, y{angle_y};
+    bool about_y = false;
+    void apply(Point3& p) const {
+        z.apply(p.x, p.y);
+        x.apply(p.y, p.z);
+        if (about_y) y.apply(p.z, p.x);
+    }
+};
 
 // The picture shows the angles as they were on entry; the steps come after drawing.
 void draw_object(const Mesh& mesh, MeshTurns turns, AngleSteps steps) {
@@ -37,22 +43,26 @@ void transform_mesh(const Mesh& mesh, MeshTurns turns) {
     RenderBuffers& b = render_buffers;
     b.vertex_count = mesh.vertex_count;
     b.face_count = mesh.face_count;
+    MeshTurn turn;
+    turn.about_y = turns == MeshTurns::z_x_y;
     for (std::size_t i = 0; i < static_cast<std::size_t>(mesh.vertex_count); ++i) {
-        work_point = {mesh.x[i] >> MESH_COORD_SHIFT, mesh.y[i] >> MESH_COORD_SHIFT, mesh.z[i] >> MESH_COORD_SHIFT};
-        apply_turns(turns);
+        Point3 p{mesh.x[i] >> MESH_COORD_SHIFT, mesh.y[i] >> MESH_COORD_SHIFT, mesh.z[i] >> MESH_COORD_SHIFT};
+        turn.apply(p);
+        work_point = p;
         project_point();
         b.vertex_screen_x[i] = screen_x;
-        b.vertex_cam_x[i] = work_point.x;
+        b.vertex_cam_x[i] = p.x;
         b.vertex_screen_y[i] = screen_y;
-        b.vertex_cam_y[i] = work_point.y;
+        b.vertex_cam_y[i] = p.y;
         b.vertex_depth[i] = depth;
     }
     for (std::size_t j = 0; j < static_cast<std::size_t>(mesh.face_count); ++j) {
-        work_point = {mesh.normal_x[j], mesh.normal_y[j], mesh.normal_z[j]};
-        apply_turns(turns);
-        b.face_normal_x[j] = work_point.x;
-        b.face_normal_y[j] = work_point.y;
-        b.face_normal_z[j] = work_point.z;
+        Point3 p{mesh.normal_x[j], mesh.normal_y[j], mesh.normal_z[j]};
+        turn.apply(p);
+        work_point = p;  // left as the turns one at a time leave it
+        b.face_normal_x[j] = p.x;
+        b.face_normal_y[j] = p.y;
+        b.face_normal_z[j] = p.z;
     }
 }
 

@@ -45,16 +45,6 @@ constexpr auto SIN_VALUES = make_sin_table();
 static_assert(SIN_VALUES[1] == 50 && SIN_VALUES[3] == 151 && SIN_VALUES[48] == 1892);
 static_assert(SIN_VALUES[64] == 2048 && SIN_VALUES[128] == 0 && SIN_VALUES[255] == -50);
 
-// Rotates the pair (a, b) by the angle: new a = (a cos - b sin) >> 11, new b = (a sin + b cos) >> 11.
-void rotate_pair(std::int32_t& a, std::int32_t& b, std::uint8_t angle) {
-    const std::int32_t c = cos_table[angle];
-    const std::int32_t s = sin_table[angle];
-    const std::int32_t old_a = a;
-    const std::int32_t old_b = b;
-    a = shift_right(wrap_sub(wrap_mul(old_a, c), wrap_mul(old_b, s)), TRIG_SHIFT);
-    b = shift_right(wrap_add(wrap_mul(old_a, s), wrap_mul(old_b, c)), TRIG_SHIFT);
-}
-
 // (v << 8) / d truncating towards zero; the dividend is the 32-bit product, sign-extended.
 std::int32_t perspective_divide(std::int32_t v, std::int32_t divisor) {
     const std::int64_t dividend = wrap_mul(v, std::int32_t{1} << PROJECTION_SHIFT);
@@ -74,12 +64,12 @@ std::int32_t screen_x = 0;
 std::int32_t screen_y = 0;
 std::int32_t depth = 0;
 
-void rotate_x() { rotate_pair(work_point.y, work_point.z, angle_x); }
+void rotate_x() { PairTurn(angle_x).apply(work_point.y, work_point.z); }
 
 // About Y the pair is (z, x): new z = z cos - x sin, new x = z sin + x cos.
-void rotate_y() { rotate_pair(work_point.z, work_point.x, angle_y); }
+void rotate_y() { PairTurn(angle_y).apply(work_point.z, work_point.x); }
 
-void rotate_z() { rotate_pair(work_point.x, work_point.y, angle_z); }
+void rotate_z() { PairTurn(angle_z).apply(work_point.x, work_point.y); }
 
 void project_point() {
     depth = wrap_add(work_point.z, camera_offset.z.load());

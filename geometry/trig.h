@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "geometry/fixed_point.h"
+
 namespace fl {
 
 constexpr std::int32_t TRIG_ONE = 2048;
@@ -38,6 +40,18 @@ extern CameraOffset camera_offset;
 extern std::int32_t screen_x;
 extern std::int32_t screen_y;
 extern std::int32_t depth;
+
+// A turn of the pair (a, b) by one angle: new a = (a cos - b sin) >> 11, new b = (a sin + b cos) >> 11.
+struct PairTurn {
+    std::int32_t cos = TRIG_ONE, sin = 0;
+    explicit PairTurn(std::uint8_t angle) : cos(cos_table[angle]), sin(sin_table[angle]) {}
+    void apply(std::int32_t& a, std::int32_t& b) const {
+        const std::int32_t old_a = a;
+        const std::int32_t old_b = b;
+        a = shift_right(wrap_sub(wrap_mul(old_a, cos), wrap_mul(old_b, sin)), TRIG_SHIFT);
+        b = shift_right(wrap_add(wrap_mul(old_a, sin), wrap_mul(old_b, cos)), TRIG_SHIFT);
+    }
+};
 
 // Each turns work_point about one axis by its angle.
 void rotate_x();

@@ -1,8 +1,6 @@
 #include "raster/edge_walker.h"
 
-#include <algorithm>
-
-#include "geometry/fixed_point.h"
+#include <utility>
 
 namespace fl {
 
@@ -15,17 +13,6 @@ EdgeShade long_side_shade{};
 std::int32_t edge_x0 = 0, edge_y0 = 0, edge_x1 = 0, edge_y1 = 0;
 std::uint8_t edge_shade0 = 0, edge_shade1 = 0;
 
-namespace {
-
-// (256 x delta) / dy, truncating towards zero; 0 for a flat edge.
-std::int32_t edge_step(std::int32_t delta, std::int32_t dy) {
-    if (dy == 0) return 0;
-    const std::int64_t scaled = wrap_mul(delta, 256);
-    return static_cast<std::int32_t>(scaled / dy);
-}
-
-}  // namespace
-
 void sort_triangle_vertices() {
     const auto& y = triangle_params.tri_y;
     std::array<std::uint8_t, 3> order{0, 1, 2};
@@ -37,30 +24,11 @@ void sort_triangle_vertices() {
 }
 
 void walk_shaded_edge(EdgeX& side_x, EdgeShade& side_shade) {
-    const std::int32_t dy = wrap_sub(edge_y1, edge_y0);
-    const std::int32_t x_step = edge_step(wrap_sub(edge_x1, edge_x0), dy);
-    const std::int32_t shade_step = edge_step(std::int32_t{edge_shade1} - std::int32_t{edge_shade0}, dy);
-
-    // Row edge_y0 is always walked; further rows while the next one lies above edge_y1.
-    const std::int64_t last_row = std::max<std::int64_t>(edge_y0, std::int64_t{edge_y1} - 1);
-    // Rows above the screen are passed over without storing: start at the first visible one with the
-    // values the walk would have reached there.
-    const std::int64_t first_row = std::max<std::int64_t>(edge_y0, 0);
-    const std::int64_t end_row = std::min<std::int64_t>(last_row, EDGE_ROWS - 1);
-    if (first_row > end_row) return;
-
-    std::int64_t steps = first_row - edge_y0 + 1;
-    std::int64_t x = std::int64_t{edge_x0} * 256 + steps * x_step;
-    // 8.8 shade wrapping at 256; within the edge it never does, as the steps stay between the ends.
-    std::uint16_t shade = static_cast<std::uint16_t>((std::uint32_t{edge_shade0} << 8) +
-                                                     static_cast<std::uint32_t>(steps * shade_step));
-    for (std::int64_t row = first_row; row <= end_row; ++row) {
-        const std::int64_t column = x >> 8;
-        side_x[static_cast<std::size_t>(row)] =
-            static_cast<std::int32_t>(std::clamp<std::int64_t>(column, 0, SCREEN_RIGHT_COLUMN));
-        side_shade[static_cast<std::size_t>(row)] = static_cast<std::uint8_t>(shade >> 8);
-        x += x_step;
-        shade = static_cast<std::uint16_t>(shade + static_cast<std::uint16_t>(shade_step));
+    EdgeWalk walk(edge_x0, edge_y0, edge_shade0, edge_x1, edge_y1, edge_shade1);
+    for (std::int64_t row = walk.first_row; row <= walk.end_row; ++row) {
+        side_x[static_cast<std::size_t>(row)] = walk.column();
+        side_shade[static_cast<std::size_t>(row)] = walk.shade_byte();
+        walk.next_row();
     }
 }
 

@@ -1,8 +1,12 @@
 #pragma once
 // Vertex ordering and edge walking for one screen-space triangle: for every screen row the x and the
 // shade of the triangle's two sides, stepped in fixed point with 8-bit fractions.
+#include <algorithm>
 #include <array>
 #include <cstdint>
+
+#include "geometry/fixed_point.h"
+#include "raster/span_step.h"
 
 namespace fl {
 
@@ -20,7 +24,8 @@ extern TriangleParams triangle_params;
 // Vertex indices top, middle, bottom.
 extern std::array<std::uint8_t, 3> sorted_vertex;
 
-// One entry per screen row; kept between triangles, so rows a triangle does not cover hold older values.
+// One entry per screen row, written by walk_shaded_edge; kept between walks, so rows an edge does not
+// cover hold older values. fill_shaded_triangle steps the same walks alongside its rows instead.
 using EdgeX = std::array<std::int32_t, EDGE_ROWS>;
 using EdgeShade = std::array<std::uint8_t, EDGE_ROWS>;
 extern EdgeX mid_side_x;
@@ -31,6 +36,56 @@ extern EdgeShade long_side_shade;
 // The walk's endpoints, edge_y1 >= edge_y0.
 extern std::int32_t edge_x0, edge_y0, edge_x1, edge_y1;
 extern std::uint8_t edge_shade0, edge_shade1;
+
+// (256 x delta) / dy, truncating towards zero; 0 for a flat edge. The dividend is the wrapped 32-bit
+// product. An edge on the screen is short and its step small enough for the reciprocals; for any
+// other positive dy the 32-bit quotient is the same as the wide one.
+inline std::int32_t edge_step(std::int32_t delta, std::int32_t dy) {
+    if (dy == 0) return 0;
+    const std::int32_t scaled = wrap_mul(delta, 256);
+    if (dy > 0) {
+        const auto height = static_cast<std::uint32_t>(dy);
+        const std::uint32_t magnitude =
+            scaled < 0 ? 0u - static_cast<std::uint32_t>(scaled) : static_cast<std::uint32_t>(scaled);
+        if (height <= RECIPROCAL_MAX_DIVISOR && magnitude <= RECIPROCAL_MAX_DIVIDEND)
+            return divide_by_reciprocal(scaled, height);
+        return scaled / dy;
+    }
+    return static_cast<std::int32_t>(std::int64_t{scaled} / dy);
+}
+
+// One edge walked row by row, from its first row on the screen: each row's x and shade are already
+// one step past the start row's.
+struct EdgeWalk {
+    std::int64_t first_row = 0, end_row = -1;  // the rows on the screen, inclusive; none if end < first
+    std::int64_t x = 0;                        // 8.8
+    std::int32_t x_step = 0;
+    std::uint16_t shade = 0;  // 8.8, wrapping at 256; within the edge it never does
+    std::uint16_t shade_step = 0;
+
+    EdgeWalk(std::int32_t x0, std::int32_t y0, std::uint8_t shade0, std::int32_t x1, std::int32_t y1,
+             std::uint8_t shade1) {
+        const std::int32_t dy = wrap_sub(y1, y0);
+        x_step = edge_step(wrap_sub(x1, x0), dy);
+        const std::int32_t shade_step_wide = edge_step(std::int32_t{shade1} - std::int32_t{shade0}, dy);
+        shade_step = static_cast<std::uint16_t>(shade_step_wide);
+        // Row y0 is always walked; further rows while the next one lies above y1.
+        const std::int64_t last_row = std::max<std::int64_t>(y0, std::int64_t{y1} - 1);
+        // Rows above the screen are passed over: start at the first visible one with the values the
+        // walk would have reached there.
+        first_row = std::max<std::int64_t>(y0, 0);
+        end_row = std::min<std::int64_t>(last_row, EDGE_ROWS - 1);
+        const std::int64_t steps = first_row - y0 + 1;
+        x = std::int64_t{x0} * 256 + steps * x_step;
+        shade = static_cast<std::uint16_t>((std::uint32_t{shade0} << 8) + static_cast<std::uint32_t>(steps * shade_step_wide));
+    }
+    std::int32_t column() const { return static_cast<std::int32_t>(std::clamp<std::int64_t>(x >> 8, 0, SCREEN_RIGHT_COLUMN)); }
+    std::uint8_t shade_byte() const { return static_cast<std::uint8_t>(shade >> 8); }
+    void next_row() {
+        x += x_step;
+        shade = static_cast<std::uint16_t>(shade + shade_step);
+    }
+};
 
 // Orders the vertices by ascending tri_y; equal rows keep their index order.
 void sort_triangle_vertices();

@@ -1,76 +1,90 @@
 #include "raster/shaded_triangle.h"
 
 #include <algorithm>
-#include <cstdlib>
 
+#include "raster/span_step.h"
 #include "screen/frame_buffer.h"
 
 namespace fl {
 
 namespace {
 
-void walk(std::uint8_t from, std::uint8_t to, EdgeX& side_x, EdgeShade& side_shade) {
+EdgeWalk walk(std::uint8_t from, std::uint8_t to) {
     const auto& t = triangle_params;
-    edge_x0 = t.tri_x[from];
-    edge_y0 = t.tri_y[from];
-    edge_shade0 = t.tri_shade[from];
-    edge_x1 = t.tri_x[to];
-    edge_y1 = t.tri_y[to];
-    edge_shade1 = t.tri_shade[to];
-    walk_shaded_edge(side_x, side_shade);
+    return EdgeWalk(t.tri_x[from], t.tri_y[from], t.tri_shade[from], t.tri_x[to], t.tri_y[to], t.tri_shade[to]);
 }
 
-void fill_span(std::size_t row) {
-    const std::int32_t a = mid_side_x[row];
-    const std::int32_t b = long_side_x[row];
+// The span of one row between the middle side at (a, shade_a) and the long side at (b, shade_b),
+// drawn from the smaller column; the larger column is left out.
+void fill_span(std::int64_t row, std::int32_t a, std::uint8_t shade_a, std::int32_t b, std::uint8_t shade_b) {
     if (a == b) return;
     const bool mid_first = b >= a;
     const std::int32_t start = mid_first ? a : b;
-    const std::int32_t length = std::abs(b - a);
-    const std::uint8_t start_shade = mid_first ? mid_side_shade[row] : long_side_shade[row];
-    const std::uint8_t end_shade = mid_first ? long_side_shade[row] : mid_side_shade[row];
-
-    const std::int32_t step = (256 * (std::int32_t{end_shade} - std::int32_t{start_shade})) / length;
-    // Pixel k gets the 8.8 shade after k + 1 steps, wrapping at 256. Eight pixels at a time from one
-    // running value, so that they need not wait on each other.
-    const auto step16 = static_cast<std::uint16_t>(step);
-    std::uint16_t shade = static_cast<std::uint16_t>(start_shade << 8);
-    std::uint8_t* pixel = back_buffer.data() + row_offset_table[row] + static_cast<std::uint32_t>(start);
-    std::int32_t k = 0;
-    for (; k + 8 <= length; k += 8) {
-        for (std::uint16_t lane = 0; lane < 8; ++lane)
-            pixel[k + lane] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(shade + (lane + 1) * step16) >> 8);
-        shade = static_cast<std::uint16_t>(shade + 8 * step16);
+    const auto length = static_cast<std::uint32_t>(mid_first ? b - a : a - b);
+    const std::uint8_t start_shade = mid_first ? shade_a : shade_b;
+    const std::uint8_t end_shade = mid_first ? shade_b : shade_a;
+    std::uint8_t* pixel =
+        back_buffer.data() + row_offset_table[static_cast<std::size_t>(row)] + static_cast<std::uint32_t>(start);
+    // One step of the whole difference lands on the end shade.
+    if (length == 1) {
+        *pixel = end_shade;
+        return;
     }
-    for (; k < length; ++k) {
-        shade = static_cast<std::uint16_t>(shade + step16);
+
+    const auto step = static_cast<std::uint16_t>(span_step(std::int32_t{end_shade} - std::int32_t{start_shade}, length));
+    // Pixel k gets the 8.8 shade after k + 1 steps, wrapping at 256; a plain running sum, which the
+    // compiler turns into vector code for the longer spans.
+    auto shade = static_cast<std::uint16_t>(start_shade << 8);
+    for (std::uint32_t k = 0; k < length; ++k) {
+        shade = static_cast<std::uint16_t>(shade + step);
         pixel[k] = static_cast<std::uint8_t>(shade >> 8);
     }
 }
 
+// Rows first .. end - 1 between one part of the middle side and the long side. The walks are
+// stepped in copies, which the pixel stores cannot reach, so that they stay in registers.
+void fill_rows(std::int64_t first, std::int64_t end, EdgeWalk mid, EdgeWalk& long_side_walk) {
+    EdgeWalk long_side = long_side_walk;
+    for (std::int64_t row = first; row < end; ++row) {
+        fill_span(row, mid.column(), mid.shade_byte(), long_side.column(), long_side.shade_byte());
+        mid.next_row();
+        long_side.next_row();
+    }
+    long_side_walk = long_side;
+}
+
 }  // namespace
 
+// The three sides are walked alongside the rows they bound, with the same stepping as
+// walk_shaded_edge, rather than through the side tables: each row reads the values the tables
+// would hold. Above the middle vertex's row the middle side is the upper edge, from that row on the
+// lower one (which also takes the middle row when the upper edge is flat); both walks and the long
+// side start at their first row on the screen, which is where the rows below begin.
 void fill_shaded_triangle() {
     sort_triangle_vertices();
     const std::uint8_t top = sorted_vertex[0];
     const std::uint8_t middle = sorted_vertex[1];
     const std::uint8_t bottom = sorted_vertex[2];
-    walk(top, middle, mid_side_x, mid_side_shade);
-    walk(middle, bottom, mid_side_x, mid_side_shade);
-    walk(top, bottom, long_side_x, long_side_shade);
 
     const std::int32_t top_y = triangle_params.tri_y[top];
+    const std::int32_t middle_y = triangle_params.tri_y[middle];
     const std::int32_t bottom_y = triangle_params.tri_y[bottom];
     const std::int32_t first = std::max(top_y, 0);
     if (first >= EDGE_ROWS || bottom_y < 0) return;
-    const std::int32_t end = std::min(bottom_y, EDGE_ROWS);
+    std::int32_t end = std::min(bottom_y, EDGE_ROWS);
     if (first == end) {
         // A flat triangle draws its one row. A triangle that ends on row 0 from above the screen
-        // wrote nothing there, so it draws nothing rather than stale table rows.
-        if (top_y == bottom_y) fill_span(static_cast<std::size_t>(first));
-        return;
+        // has no rows there, so it draws nothing.
+        if (top_y != bottom_y) return;
+        end = first + 1;
     }
-    for (std::int32_t row = first; row < end; ++row) fill_span(static_cast<std::size_t>(row));
+
+    EdgeWalk long_side = walk(top, bottom);
+    const std::int32_t split = std::clamp(middle_y, first, end);
+    if (first < split) {
+        fill_rows(first, split, walk(top, middle), long_side);
+    }
+    fill_rows(split, end, walk(middle, bottom), long_side);
 }
 
 }  // namespace fl
