@@ -71,6 +71,7 @@ private:
     std::uint64_t sample_step() const { return std::uint64_t(active_voices_) * UNITS_PER_VOICE_SLOT; }
     std::uint64_t timer1_period() const;
     void produce(std::unique_lock<std::mutex>& lock, std::uint64_t until);
+    bool render_idle(std::size_t frames, std::uint32_t rate_hz);
     void mix(std::size_t count, std::uint64_t first_time);
     void mix_voice(Voice& voice, float* left, float* right, std::size_t count);
     void fire_timer1(std::unique_lock<std::mutex>& lock);

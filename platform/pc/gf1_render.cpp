@@ -194,6 +194,28 @@ void Card::produce(std::unique_lock<std::mutex>& lock, std::uint64_t until) {
     mix(static_cast<std::size_t>(count), last + step);
 }
 
+// A card held in reset with its timer stopped and nothing left to sound only lets time pass: step the
+// host clock and the output grid exactly as the sample loop below would, and add nothing.
+bool Card::render_idle(std::size_t frames, std::uint32_t rate_hz) {
+    if ((reset_ & RESET_RUN) || timer1_running_) return false;
+    for (const OutputSample& sample : output_) {
+        if (sample.left != 0.0F || sample.right != 0.0F) return false;
+    }
+    const std::uint64_t phase = host_phase_ + std::uint64_t{frames} * host_step_remainder_;
+    const std::uint64_t next_host_time = host_time_ + std::uint64_t{frames} * host_step_ + phase / rate_hz;
+    const std::uint64_t last_frame_time =
+        host_time_ + (frames - 1) * host_step_ + (host_phase_ + (frames - 1) * std::uint64_t{host_step_remainder_}) / rate_hz;
+    const std::uint64_t step = sample_step();
+    std::uint64_t back = output_.back().time;
+    if (back > last_frame_time) return false;  // nothing to produce: the loop is short then
+    back += ((last_frame_time - back) / step + 1) * step;
+    // Keep the grid point at or before the last frame and the one after it, as the loop leaves them.
+    output_.assign({OutputSample{0.0F, 0.0F, back - step}, OutputSample{0.0F, 0.0F, back}});
+    host_time_ = next_host_time;
+    host_phase_ = static_cast<std::uint32_t>(phase % rate_hz);
+    return true;
+}
+
 void Card::render(float* out, std::size_t frames, std::uint32_t rate_hz) {
     if (frames == 0 || rate_hz == 0) return;
     std::unique_lock lock(mutex);
@@ -203,6 +225,7 @@ void Card::render(float* out, std::size_t frames, std::uint32_t rate_hz) {
         host_step_remainder_ = static_cast<std::uint32_t>(UNITS_PER_SECOND % rate_hz);
         host_phase_ = 0;
     }
+    if (render_idle(frames, rate_hz)) return;
     const std::uint32_t generation = generation_;
     // A set-up that chose a line this card cannot latch leaves it unconnected: the card stays mute,
     // as a machine whose sound card was configured wrongly is silent.
