@@ -48,10 +48,10 @@ void read_instrument(std::uint8_t i, std::uint32_t header) {
     length = std::min(length, p.image_size - std::min(data, p.image_size));
     std::uint16_t loop_start = image_u16(header + 0x14);
     std::uint16_t loop_end = image_u16(header + 0x18);
-    if (loop_start != loop_end) {
-        loop_end = static_cast<std::uint16_t>(std::min<std::uint32_t>(loop_end, length));
-        if (loop_start >= loop_end) loop_start = loop_end = 0;
-    }
+    // Equal loop points mean a one-shot sample, for the software mixer too: it takes any non-zero
+    // loop end as a loop and would otherwise read on to that end, past the sample's data.
+    loop_end = static_cast<std::uint16_t>(std::min<std::uint32_t>(loop_end, length));
+    if (loop_start >= loop_end) loop_start = loop_end = 0;
     info.data_offset = data;
     info.length = static_cast<std::uint16_t>(length);
     info.loop_start = loop_start;

@@ -42,7 +42,7 @@ void mix_channel(std::uint8_t n, Cell* out, Lane lane, std::uint32_t first_frame
         return;
     }
     const bool looping = ch.mix_loop_end != 0;
-    const std::uint32_t end = looping ? ch.mix_loop_end : ch.mix_length;
+    const std::uint32_t end = std::min<std::uint32_t>(looping ? ch.mix_loop_end : ch.mix_length, ch.mix_length);
     const std::uint32_t loop_length = looping && ch.mix_loop_end > ch.mix_loop_start
                                           ? static_cast<std::uint32_t>(ch.mix_loop_end - ch.mix_loop_start)
                                           : 0;

@@ -164,6 +164,16 @@ TEST(Loader, MendsInstrumentsThatReachPastTheirData) {
              EXPECT_EQ(i.loop_start, 0);
              EXPECT_EQ(i.loop_end, 0);
          }},
+        {"equal loop points past the data make a one-shot sample",
+         [&](ModuleBuilder& m) {
+             m.instruments[0].loop = true;
+             m.instruments[0].loop_start = 0x8000;
+             m.instruments[0].loop_end = 0x8000;
+         }, nullptr,
+         [](const InstrumentInfo& i, std::uint16_t) {
+             EXPECT_EQ(i.loop_start, 0);
+             EXPECT_EQ(i.loop_end, 0);
+         }},
         {"not a sampled instrument",
          [&](ModuleBuilder& m) { m.instruments[0].type = 2; }, nullptr,
          [](const InstrumentInfo& i, std::uint16_t) { EXPECT_EQ(i.length, 0); }},
