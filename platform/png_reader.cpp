@@ -7,6 +7,10 @@
 namespace fl::platform {
 namespace {
 
+// The caller reports failures in its own words; libpng's messages would only repeat them.
+[[noreturn]] void quiet_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void quiet_warning(png_structp, png_const_charp) {}
+
 struct Reader {
     std::span<const std::uint8_t> data;
     std::size_t offset = 0;
@@ -23,7 +27,7 @@ void read_bytes(png_structp png, png_bytep out, png_size_t count) {
 
 std::vector<std::uint8_t> decode_indexed_png(std::span<const std::uint8_t> data, int width, int height) {
     if (data.size() < 8 || png_sig_cmp(data.data(), 0, 8) != 0) return {};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     std::vector<std::uint8_t> pixels;
     Reader reader{data, 0};

@@ -71,12 +71,22 @@ bool CaptureHost::finish() {
     if (finished_) return true;
     finished_ = true;
     render_audio_to(now_);
-    bool ok = wav_.close() && !write_failed_;
+    const bool pictures_ok = pictures_.finish();
+    const bool sound_ok = wav_.close() && !write_failed_;
+    bool table_ok = true;
     if (frame_table_) {
-        ok &= std::fclose(frame_table_) == 0;
+        table_ok = std::fclose(frame_table_) == 0;
         frame_table_ = nullptr;
     }
-    return ok;
+    const std::string& dir = options_.output_dir;
+    if (!pictures_ok) {
+        error_ = "cannot write " + pictures_.failed_path();
+    } else if (!sound_ok) {
+        error_ = "cannot write " + dir + "/audio.wav";
+    } else if (!table_ok) {
+        error_ = "cannot write " + dir + "/frames.tsv";
+    }
+    return pictures_ok && sound_ok && table_ok;
 }
 
 void CaptureHost::render_audio_to(std::uint64_t time) {
@@ -121,9 +131,9 @@ void CaptureHost::take_refresh(std::uint32_t k) {
     const pc::VgaState vga = pc::vga_state();
     const std::uint8_t* memory = platform::video_memory();
     for (std::uint32_t i = 0; i < platform::VIDEO_MEMORY_SIZE; ++i) shown_[i] = memory[i] & vga.pel_mask;
-    if (want_png && !write_indexed_png(frame_name(options_.output_dir, index), shown_.data(), vga.palette)) {
-        std::fprintf(stderr, "firstlight: cannot write %s\n", frame_name(options_.output_dir, index).c_str());
+    if (want_png && !pictures_.write(frame_name(options_.output_dir, index), shown_.data(), vga.palette)) {
         finish();
+        std::fprintf(stderr, "firstlight: %s\n", error_.c_str());
         throw platform::ExitRequest{1};
     }
     if (options_.on_refresh) options_.on_refresh({index, now_, ticks, scene_, shown_.data(), &vga.palette});
@@ -195,7 +205,7 @@ void CaptureHost::scene_changed(std::string_view label) { scene_ = std::string(l
 
 void CaptureHost::exit(int status) {
     if (!finish()) {
-        std::fprintf(stderr, "firstlight: cannot finish the capture files in %s\n", options_.output_dir.c_str());
+        std::fprintf(stderr, "firstlight: %s\n", error_.c_str());
         throw platform::ExitRequest{1};
     }
     throw platform::ExitRequest{status};

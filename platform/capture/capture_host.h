@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/capture/picture_writer.h"
 #include "platform/capture/wav_writer.h"
 #include "platform/host.h"
 #include "platform/pc/vga.h"
@@ -93,6 +94,7 @@ private:
     std::string scene_ = "0";
     std::FILE* frame_table_ = nullptr;
     WavWriter wav_;
+    PictureWriter pictures_;
     bool finished_ = false;
     bool write_failed_ = false;
     std::vector<std::uint8_t> shown_;

@@ -6,13 +6,20 @@
 #include <memory>
 
 namespace fl::capture {
+namespace {
+
+// The caller reports failures in its own words; libpng's messages would only repeat them.
+[[noreturn]] void quiet_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void quiet_warning(png_structp, png_const_charp) {}
+
+}  // namespace
 
 bool write_indexed_png(const std::string& path, const std::uint8_t* pixels, const pc::DacPalette& palette) {
     constexpr int width = 320;
     constexpr int height = 200;
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
