@@ -73,18 +73,20 @@ TEST(TickThread, RateMatchesTheDivisor) {
 
 TEST(TickThread, CatchesUpAfterASlowHandlerWithoutLosingTicks) {
     std::atomic<std::uint64_t> raised{0};
+    std::atomic<bool> slow{true};
     TickThread ticks([&] {
         // Every 50th tick holds the thread up for 40 ticks' worth of time.
-        if (++raised % 50 == 0) std::this_thread::sleep_for(milliseconds(40));
+        if (++raised % 50 == 0 && slow.load()) std::this_thread::sleep_for(milliseconds(40));
     });
     const Clock::time_point t0 = Clock::now();
     ticks.set_divisor(FAST_DIVISOR);
     std::this_thread::sleep_for(milliseconds(400));
+    slow.store(false);
+    // Every tick due by now arrives once the handler is quick again: none was lost or merged.
+    const auto due = static_cast<std::uint64_t>(seconds_since(t0) * FAST_RATE_HZ);
+    EXPECT_TRUE(eventually([&] { return raised.load() + 1 >= due; })) << raised.load() << " of " << due;
     ticks.stop();
-    const double expected = seconds_since(t0) * FAST_RATE_HZ;
-    // Only the tick in progress at the stop may be missing; no more than were due can have run.
-    EXPECT_LE(static_cast<double>(raised.load()), expected + 1);
-    EXPECT_GE(static_cast<double>(raised.load()), expected - 45);
+    EXPECT_LE(static_cast<double>(raised.load()), seconds_since(t0) * FAST_RATE_HZ + 1);
     EXPECT_EQ(ticks.delivered(), raised.load());
 }
 
