@@ -24,15 +24,6 @@ std::vector<std::uint8_t> read_module(const std::string& name) {
     return {};
 }
 
-bool call(std::uint8_t function, std::uint8_t ah = 0, std::uint8_t bh = 0, std::uint16_t dx = 0) {
-    fl::PlayerRegisters regs;
-    regs.al = function;
-    regs.ah = ah;
-    regs.bh = bh;
-    regs.dx = dx;
-    return fl::player_call(regs);
-}
-
 void BM_player_tick(benchmark::State& state, const char* name) {
     const std::vector<std::uint8_t> image = read_module(name);
     if (image.empty()) {
@@ -42,15 +33,15 @@ void BM_player_tick(benchmark::State& state, const char* name) {
     fl::pc::reset_machine();
     fl::player_reset();
     std::memcpy(fl::platform::linear_memory() + 0x10000, image.data(), image.size());
-    call(1, fl::DEVICE_GUS, 11, 0x220);
+    fl::player_call(1, fl::DEVICE_GUS, 0, 11, 0, 0x220);
     fl::player_set_module_size(static_cast<std::uint32_t>(image.size()));
-    if (call(7, 0, 0, 0x1000)) {
+    if (fl::player_call(7, 0, 0, 0, 0, 0x1000)) {
         state.SkipWithError("module did not load");
         return;
     }
-    call(2);
+    fl::player_call(2);
     for (auto _ : state) fl::player_tick();
-    call(3);
+    fl::player_call(3);
     state.counters["ticks_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["channels"] = fl::module_player.channel_count;
 }

@@ -35,15 +35,6 @@ void check_state() {
     }
 }
 
-bool call(std::uint8_t function, std::uint8_t ah = 0, std::uint8_t bh = 0, std::uint16_t dx = 0) {
-    fl::PlayerRegisters regs;
-    regs.al = function;
-    regs.ah = ah;
-    regs.bh = bh;
-    regs.dx = dx;
-    return fl::player_call(regs);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -60,20 +51,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     last_size = size;
 
     fl::player_reset();
-    call(1, fl::DEVICE_GUS, 11, 0x220);
+    fl::player_call(1, fl::DEVICE_GUS, 0, 11, 0, 0x220);
     fl::player_set_module_size(static_cast<std::uint32_t>(size));
-    if (call(7, 0, 0, SEGMENT)) return 0;
-    call(2);
+    if (fl::player_call(7, 0, 0, 0, 0, SEGMENT)) return 0;
+    fl::player_call(2);
     check_state();
     for (int i = 0; i < TICKS; ++i) {
         fl::player_tick();
         check_state();
         // Now and then move the position from outside, as function 8 would.
         if (i == TICKS / 2 && size > 0) {
-            call(8, data[size - 1]);
+            fl::player_call(8, data[size - 1]);
             check_state();
         }
     }
-    call(3);
+    fl::player_call(3);
     return 0;
 }

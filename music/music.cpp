@@ -19,12 +19,7 @@ PlayerEntry player_entry = &player_call;
 
 void call_player(std::uint8_t function, std::uint8_t ah = 0, std::uint8_t bl = 0, std::uint8_t bh = 0,
                  std::uint16_t dx = 0) {
-    PlayerRegisters regs;
-    regs.al = function;
-    regs.ah = ah;
-    regs.bl = bl;
-    regs.bh = bh;
-    regs.dx = dx;
+    PlayerRegisters regs{function, ah, bl, bh, 0, dx};
     player_entry(regs);  // the carry flag tells nothing the demo acts on
 }
 

@@ -44,7 +44,6 @@ std::uint8_t* linear_memory() { return memory.data(); }
 ConsoleKey read_key() { return host().read_console_key(); }
 void print_string(std::string_view text) { host().console_print(text); }
 void clear_console() { host().console_clear(); }
-std::optional<std::string> get_environment(std::string_view name) { return host().environment_variable(name); }
 std::string environment_block() { return host().environment_block(); }
 
 void exit_program(int status) {

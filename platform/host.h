@@ -49,7 +49,6 @@ public:
     virtual ConsoleKey read_console_key() = 0;
     virtual void console_print(std::string_view text) = 0;
     virtual void console_clear() = 0;
-    virtual std::optional<std::string> environment_variable(std::string_view name) = 0;
     // NAME=value entries, each ended by NUL, the block ended by an empty entry.
     virtual std::string environment_block() = 0;
 
@@ -99,7 +98,6 @@ std::uint8_t* linear_memory();
 ConsoleKey read_key();
 void print_string(std::string_view text);
 void clear_console();
-std::optional<std::string> get_environment(std::string_view name);
 std::string environment_block();
 
 // ---- Embedded pictures ----

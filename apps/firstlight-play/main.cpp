@@ -220,16 +220,6 @@ void on_interrupt(int) { interrupted = 1; }
 
 void observe_tick() { run.after_tick(); }
 
-bool call(std::uint8_t function, std::uint8_t ah = 0, std::uint8_t bh = 0, std::uint16_t dx = 0, std::uint8_t bl = 0) {
-    fl::PlayerRegisters regs;
-    regs.al = function;
-    regs.ah = ah;
-    regs.bl = bl;
-    regs.bh = bh;
-    regs.dx = dx;
-    return fl::player_call(regs);
-}
-
 // Function 1 for the chosen device: AH = type with the stereo and wide bits, BL = rate index.
 // The Sound Blaster is fitted at 220h, IRQ 7; the others need no port.
 void init_device(const Options& options) {
@@ -241,7 +231,7 @@ void init_device(const Options& options) {
     if (options.wide) ah |= 0x40;
     const std::uint8_t irq = type == fl::DEVICE_GUS ? CARD_IRQ : blaster ? SB_IRQ : 0;
     const std::uint16_t port = type == fl::DEVICE_GUS ? CARD_PORT : blaster ? SB_PORT : 0;
-    if (call(1, ah, irq, port, options.rate_index) && type != fl::DEVICE_GUS) {
+    if (fl::player_call(1, ah, options.rate_index, irq, 0, port) && type != fl::DEVICE_GUS) {
         fail("the sound device did not answer its set-up");
     }
 }
@@ -263,10 +253,10 @@ int main(int argc, char** argv) {
 
     init_device(options);
     fl::player_set_module_size(static_cast<std::uint32_t>(data.size()));
-    if (call(7, 0, 0, MODULE_SEGMENT)) {
+    if (fl::player_call(7, 0, 0, 0, 0, MODULE_SEGMENT)) {
         fail(options.file + ": " + fl::describe_load_error(fl::player_load_error()));
     }
-    if (options.amplification) call(10, 0, 0, 0, *options.amplification);
+    if (options.amplification) fl::player_call(10, 0, *options.amplification);
 
     const fl::ModulePlayer& player = fl::module_player;
     std::printf("title        %s\nchannels     %u\norders       %u\ninstruments  %u\n", module_title(data).c_str(),
@@ -287,28 +277,28 @@ int main(int argc, char** argv) {
         if (!wav.open(*options.wav, WAV_RATE, 2)) fail(*options.wav + ": cannot write the file");
         run.show_position = isatty(STDERR_FILENO) != 0;
         fl::module_player.after_tick = observe_tick;
-        call(2);
+        fl::player_call(2);
         run.record();
         std::vector<std::int16_t> block(BLOCK_FRAMES * 2);
         std::uint64_t frames = 0;
         while (player.song_loops == 0 && frames * 1000000U / WAV_RATE < limit_us) {
             fl::platform::render_audio(block.data(), BLOCK_FRAMES, WAV_RATE);
             if (!wav.write(block.data(), block.size())) fail(*options.wav + ": write error");
-            call(4);  // the software mixer refills what the device has played
+            fl::player_call(4);  // the software mixer refills what the device has played
             frames += BLOCK_FRAMES;
             if (frames % (BLOCK_FRAMES * 10) == 0) run.position();
         }
-        call(3);
+        fl::player_call(3);
         if (!wav.close()) fail(*options.wav + ": write error");
     } else if (options.trace) {
         // No audio: the ticks are driven here, one after another, as the card's timer would.
-        call(2);
+        fl::player_call(2);
         run.record();
         while (player.song_loops == 0 && run.song_us < limit_us) {
             fl::player_tick();
             run.after_tick();
         }
-        call(3);
+        fl::player_call(3);
     } else {
         // Live: the audio device pulls the card on its own thread, and the card's timer runs the
         // ticks there. The position is read with interrupts held off, between two ticks.
@@ -316,7 +306,7 @@ int main(int argc, char** argv) {
         std::string error;
         run.show_position = isatty(STDERR_FILENO) != 0;
         fl::module_player.after_tick = observe_tick;
-        call(2);
+        fl::player_call(2);
         run.record();
         if (!audio.open(error)) fail("no audio device: " + error);
         std::signal(SIGINT, on_interrupt);
@@ -324,7 +314,7 @@ int main(int argc, char** argv) {
             // The software mixer's ring lasts about 0.1 s at the highest rate: refill it often.
             for (int i = 0; i < 5; ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                call(4);
+                fl::player_call(4);
             }
             fl::platform::cli();
             const bool looped = player.song_loops != 0;
@@ -333,7 +323,7 @@ int main(int argc, char** argv) {
             const std::uint64_t played_us = audio.frames_rendered() * 1000000U / fl::sdl::SdlAudio::RATE_HZ;
             if (looped || played_us >= limit_us || interrupted) break;
         }
-        call(3);
+        fl::player_call(3);
         audio.close();
     }
     if (run.show_position) std::fputc('\n', stderr);

@@ -28,6 +28,13 @@ struct PlayerRegisters {
 // Returns the carry flag.
 bool player_call(PlayerRegisters& regs);
 
+// The same with the registers given in order, for callers that need none of them back.
+inline bool player_call(std::uint8_t al, std::uint8_t ah = 0, std::uint8_t bl = 0, std::uint8_t bh = 0,
+                        std::uint16_t cx = 0, std::uint16_t dx = 0) {
+    PlayerRegisters regs{al, ah, bl, bh, cx, dx};
+    return player_call(regs);
+}
+
 // Optional, before function 7: the number of bytes of the module image. The loader checks every
 // offset in the module against it. Without it the image may reach to the end of the first megabyte.
 void player_set_module_size(std::uint32_t bytes);

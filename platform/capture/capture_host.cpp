@@ -13,8 +13,6 @@
 #include "platform/console.h"
 #include "platform/pc/keyboard.h"
 
-extern char** environ;
-
 namespace fl::capture {
 namespace {
 
@@ -182,23 +180,14 @@ void CaptureHost::console_print(std::string_view text) {
 
 void CaptureHost::console_clear() {}
 
-std::optional<std::string> CaptureHost::environment_variable(std::string_view name) {
-    if (options_.environment) return options_.environment(name);
-    const std::string key(name);
-    const char* value = std::getenv(key.c_str());
-    if (!value) return std::nullopt;
-    return std::string(value);
-}
-
 std::string CaptureHost::environment_block() {
     std::string block;
     if (!options_.environment_entries.empty()) {
         for (const std::string& entry : options_.environment_entries) block += entry + '\0';
-    } else {
-        for (char** e = environ; e && *e; ++e) block += std::string(*e) + '\0';
+        block += '\0';
+        return block;
     }
-    block += '\0';
-    return block;
+    return platform::process_environment_block();
 }
 
 void CaptureHost::scene_changed(std::string_view label) { scene_ = std::string(label); }

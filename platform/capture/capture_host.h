@@ -42,8 +42,6 @@ struct CaptureOptions {
     // (default: standard output).
     std::function<platform::ConsoleKey()> console_input;
     std::function<void(std::string_view)> console_output;
-    // Environment lookups (default: the process environment).
-    std::function<std::optional<std::string>(std::string_view)> environment;
     std::vector<std::string> environment_entries;  // used instead of the process's when not empty
     std::function<void(const RefreshInfo&)> on_refresh;
 };
@@ -74,7 +72,6 @@ public:
     platform::ConsoleKey read_console_key() override;
     void console_print(std::string_view text) override;
     void console_clear() override;
-    std::optional<std::string> environment_variable(std::string_view name) override;
     std::string environment_block() override;
     void scene_changed(std::string_view label) override;
     [[noreturn]] void exit(int status) override;

@@ -10,8 +10,6 @@
 #include "platform/pc/keyboard.h"
 #include "platform/sdl/scancodes.h"
 
-extern char** environ;
-
 namespace fl::sdl {
 namespace {
 
@@ -164,19 +162,7 @@ void SdlHost::console_clear() {
     if (isatty(STDOUT_FILENO)) platform::write_console("\x1b[H\x1b[2J");
 }
 
-std::optional<std::string> SdlHost::environment_variable(std::string_view name) {
-    const std::string key(name);
-    const char* value = std::getenv(key.c_str());
-    if (!value) return std::nullopt;
-    return std::string(value);
-}
-
-std::string SdlHost::environment_block() {
-    std::string block;
-    for (char** e = environ; e && *e; ++e) block += std::string(*e) + '\0';
-    block += '\0';
-    return block;
-}
+std::string SdlHost::environment_block() { return platform::process_environment_block(); }
 
 void SdlHost::exit(int status) { throw platform::ExitRequest{status}; }
 

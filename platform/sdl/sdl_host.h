@@ -49,7 +49,6 @@ public:
     platform::ConsoleKey read_console_key() override;
     void console_print(std::string_view text) override;
     void console_clear() override;
-    std::optional<std::string> environment_variable(std::string_view name) override;
     std::string environment_block() override;
     [[noreturn]] void exit(int status) override;
 

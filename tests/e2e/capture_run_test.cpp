@@ -1,6 +1,8 @@
 // End-to-end runs of the firstlight program on the capture host.
 #include <gtest/gtest.h>
 
+#include "support/command.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,22 +18,8 @@ namespace fs = std::filesystem;
 
 const std::string kProgram = FL_BINARY_DIR "/firstlight";
 
-struct Output {
-    int status = -1;
-    std::string text;  // stdout and stderr
-};
-
-Output run(const std::string& args, const std::string& environment = "-u ULTRASND") {
-    const std::string command = "env " + environment + " " + kProgram + " " + args + " </dev/null 2>&1";
-    Output out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.text.append(buffer, n);
-    const int status = pclose(pipe);
-    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
+fl::testing::CommandResult run(const std::string& args, const std::string& environment = "-u ULTRASND") {
+    return fl::testing::run_command("env " + environment + " " + kProgram + " " + args + " </dev/null");
 }
 
 std::string slurp(const fs::path& path) {
@@ -121,14 +109,14 @@ TEST(CommandLine, BadOptionsAndMissingDisplayGiveOneClearLine) {
         {"--help", 0, "--capture DIR"},
     };
     for (const Case& c : cases) {
-        const Output out = run(c.args);
+        const fl::testing::CommandResult out = run(c.args);
         EXPECT_EQ(out.status, c.status) << c.args;
-        EXPECT_NE(out.text.find(c.message), std::string::npos) << c.args << " printed: " << out.text;
+        EXPECT_NE(out.output.find(c.message), std::string::npos) << c.args << " printed: " << out.output;
     }
-    const Output headless = run("", "-u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11");
+    const fl::testing::CommandResult headless = run("", "-u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11");
     EXPECT_EQ(headless.status, 1);
-    EXPECT_NE(headless.text.find("--capture"), std::string::npos) << headless.text;
-    EXPECT_EQ(lines(headless.text).size(), 1U) << headless.text;
+    EXPECT_NE(headless.output.find("--capture"), std::string::npos) << headless.output;
+    EXPECT_EQ(lines(headless.output).size(), 1U) << headless.output;
 }
 
 }  // namespace

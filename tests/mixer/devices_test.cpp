@@ -62,7 +62,7 @@ TEST_F(MixerTest, SoundBlasterSetUpTakesTheRateAndTimeConstant) {
     for (const SetupCase& c : cases) {
         fresh_machine();
         bool carry = true;
-        const auto writes = trace_writes([&] { carry = call_player(1, c.ah, RATE_22222, 7, 0, 0x220); });
+        const auto writes = trace_writes([&] { carry = player_call(1, c.ah, RATE_22222, 7, 0, 0x220); });
         EXPECT_FALSE(carry);
         EXPECT_EQ(module_player.state.mix_rate, c.mix_rate);
         EXPECT_EQ(values_to(writes, 0x225), c.mixer_writes);
@@ -73,10 +73,10 @@ TEST_F(MixerTest, SoundBlasterSetUpTakesTheRateAndTimeConstant) {
 
 TEST_F(MixerTest, DspThatNeverAnswersSetsTheCarry) {
     pc::install_sound_blaster({0x220, 7, true, false});
-    EXPECT_TRUE(call_player(1, DEVICE_SB, RATE_22222, 7, 0, 0x220));
+    EXPECT_TRUE(player_call(1, DEVICE_SB, RATE_22222, 7, 0, 0x220));
     pc::install_sound_blaster({0x240, 5, false, true});
-    EXPECT_TRUE(call_player(1, DEVICE_SB, RATE_22222, 7, 0, 0x220)) << "no card at that port";
-    EXPECT_FALSE(call_player(1, DEVICE_SB, RATE_22222, 5, 0, 0x240));
+    EXPECT_TRUE(player_call(1, DEVICE_SB, RATE_22222, 7, 0, 0x220)) << "no card at that port";
+    EXPECT_FALSE(player_call(1, DEVICE_SB, RATE_22222, 5, 0, 0x240));
 }
 
 TEST_F(MixerTest, PerSampleDevicesRunTheTimerAtTheMixRate) {
@@ -89,7 +89,7 @@ TEST_F(MixerTest, PerSampleDevicesRunTheTimerAtTheMixRate) {
 
     // A stereo ring holds two bytes per frame: the timer still takes one byte per table-rate
     // period, or the song would play an octave down at half speed.
-    call_player(3);
+    player_call(3);
     fresh_machine();
     play(one_square_wave(), static_cast<std::uint8_t>(DEVICE_LPT_DAC | 0x80));
     EXPECT_EQ(module_player.state.mix_rate, 11111);
@@ -113,7 +113,7 @@ std::vector<float> render_polled(double seconds) {
     for (std::size_t done = 0; done < total; done += 441) {
         platform::render_audio(block.data(), 441, HOST_RATE);
         for (std::size_t i = 0; i < 441; ++i) left.push_back(block[2 * i] / 32768.0F);
-        call_player(4);
+        player_call(4);
     }
     return left;
 }
@@ -157,7 +157,7 @@ TEST_F(MixerTest, EveryDevicePlaysTheNoteAtItsPitchAndAboutTheSameLoudness) {
     double reference[2] = {0.0, 0.0};
     for (const DeviceCase& c : cases) {
         SCOPED_TRACE(c.name);
-        call_player(3);
+        player_call(3);
         fresh_machine();
         play(one_square_wave(), c.ah);
         const std::vector<float> out = render_polled(1.0);
@@ -179,7 +179,7 @@ TEST_F(MixerTest, EveryDevicePlaysTheNoteAtItsPitchAndAboutTheSameLoudness) {
 TEST_F(MixerTest, DevicesRenderOnAnotherThreadWhileTheMainFlowPolls) {
     for (const std::uint8_t ah : {DEVICE_SB, DEVICE_SBPRO, DEVICE_LPT_DAC, DEVICE_OPL}) {
         SCOPED_TRACE(static_cast<int>(ah));
-        call_player(3);
+        player_call(3);
         fresh_machine();
         play(one_square_wave(), ah);
         // Each 10 ms block waits for a poll after it, as a host that polls often enough would.
@@ -196,12 +196,12 @@ TEST_F(MixerTest, DevicesRenderOnAnotherThreadWhileTheMainFlowPolls) {
         });
         while (polled < BLOCKS) {
             const int seen = rendered;
-            call_player(4);
+            player_call(4);
             polled = seen;
             std::this_thread::yield();
         }
         audio.join();
-        call_player(4);
+        player_call(4);
         // Half a second of sound and the ring mixed ahead: rows 4 to 6.
         EXPECT_GE(module_player.state.row, 4);
         EXPECT_LE(module_player.state.row, 7);
@@ -216,7 +216,7 @@ TEST_F(MixerTest, TimerCallbackSharesThePerSampleInterrupt) {
         platform::outb(0x20, 0x20);
     });
     play(one_square_wave(), DEVICE_LPT_DAC);
-    ASSERT_FALSE(call_player(9, 0, 0x34, 0x12, 0x0010, 1000));  // 22,222 / 1,000: every 22nd sample
+    ASSERT_FALSE(player_call(9, 0, 0x34, 0x12, 0x0010, 1000));  // 22,222 / 1,000: every 22nd sample
     const std::uint32_t eoi_before = pc::pic_counters().master_eoi;
     for (int i = 0; i < 66; ++i) platform::raise_irq(0);
     EXPECT_EQ(calls, 3);
@@ -227,10 +227,10 @@ TEST_F(MixerTest, TimerCallbackSharesThePerSampleInterrupt) {
 TEST_F(MixerTest, TimerCallbackOnASoundBlasterTakesTheTimerItself) {
     player_bind_far_routine(0x1234, 0x0010, [] {});
     play(one_square_wave(), DEVICE_SB);
-    ASSERT_FALSE(call_player(9, 0, 0x34, 0x12, 0x0010, 1000));
+    ASSERT_FALSE(player_call(9, 0, 0x34, 0x12, 0x0010, 1000));
     EXPECT_EQ(pc::pit_divisor(), 1193U);
     EXPECT_NE(platform::get_interrupt_vector(8), nullptr);
-    call_player(3);
+    player_call(3);
     EXPECT_EQ(platform::get_interrupt_vector(8), nullptr);
 }
 

@@ -23,17 +23,17 @@ std::vector<float> render_module(std::uint8_t ah, std::uint16_t port, std::uint8
     const auto module = assets::module_s3m;
     std::memcpy(platform::linear_memory() + MODULE_SEGMENT * 16U, module.data(), module.size());
     player_set_module_size(static_cast<std::uint32_t>(module.size()));
-    EXPECT_FALSE(call_player(1, ah, RATE_22222, irq, 0, port));
-    EXPECT_FALSE(call_player(7, 0, 0, 0, 0, MODULE_SEGMENT));
-    EXPECT_FALSE(call_player(2));
+    EXPECT_FALSE(player_call(1, ah, RATE_22222, irq, 0, port));
+    EXPECT_FALSE(player_call(7, 0, 0, 0, 0, MODULE_SEGMENT));
+    EXPECT_FALSE(player_call(2));
     std::vector<std::int16_t> block(HOP * 2);
     std::vector<float> mono;
     for (std::size_t done = 0; done < static_cast<std::size_t>(SECONDS * RATE); done += HOP) {
         platform::render_audio(block.data(), HOP, RATE);
         for (std::size_t i = 0; i < HOP; ++i) mono.push_back((block[2 * i] + block[2 * i + 1]) / 65536.0F);
-        call_player(4);
+        player_call(4);
     }
-    call_player(3);
+    player_call(3);
     player_reset();
     return mono;
 }

@@ -37,18 +37,18 @@ TEST_F(MixerTest, HostileModulesPlayThroughTheMixerWithinTheirSamples) {
         const std::string name = entry.path().filename().string();
         const std::vector<std::uint8_t> bytes = read_bytes(entry.path());
         for (const std::uint8_t ah : {DEVICE_LPT_DAC, static_cast<std::uint8_t>(DEVICE_LPT_DAC | 0xC0)}) {
-            call_player(3);
+            player_call(3);
             fresh_machine();
             std::memcpy(platform::linear_memory() + MODULE_SEGMENT * 16U, bytes.data(), bytes.size());
             player_set_module_size(static_cast<std::uint32_t>(bytes.size()));
-            ASSERT_FALSE(call_player(1, ah, RATE_22222));
-            if (call_player(7, 0, 0, 0, 0, MODULE_SEGMENT)) continue;
-            ASSERT_FALSE(call_player(2));
+            ASSERT_FALSE(player_call(1, ah, RATE_22222));
+            if (player_call(7, 0, 0, 0, 0, MODULE_SEGMENT)) continue;
+            ASSERT_FALSE(player_call(2));
             // Ten seconds of sound, as the device would drain it.
             PlayerState& s = module_player.state;
             for (int i = 0; i < 220; ++i) {
                 s.ring_read_position = static_cast<std::uint16_t>((s.ring_read_position + 1012) & 0x0FFF);
-                call_player(4);
+                player_call(4);
                 expect_positions_within_samples(name);
             }
             ++played;

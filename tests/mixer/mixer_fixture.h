@@ -117,18 +117,6 @@ inline std::uint32_t write_module(const TestModule& m) {
     return static_cast<std::uint32_t>(image.size());
 }
 
-inline bool call_player(std::uint8_t function, std::uint8_t ah = 0, std::uint8_t bl = 0, std::uint8_t bh = 0,
-                        std::uint16_t cx = 0, std::uint16_t dx = 0) {
-    PlayerRegisters regs;
-    regs.al = function;
-    regs.ah = ah;
-    regs.bl = bl;
-    regs.bh = bh;
-    regs.cx = cx;
-    regs.dx = dx;
-    return player_call(regs);
-}
-
 constexpr std::uint8_t NOTE_C4 = 0x40;
 constexpr std::uint8_t NOTE_C2 = 0x20;
 constexpr std::uint8_t RATE_22222 = 6;
@@ -147,7 +135,7 @@ protected:
         fresh_machine();
     }
     void TearDown() override {
-        call_player(3);
+        player_call(3);
         player_reset();
     }
 
@@ -155,9 +143,9 @@ protected:
     void play(const TestModule& m, std::uint8_t ah, std::uint8_t rate_index = RATE_22222,
               std::uint16_t port = 0x220, std::uint8_t irq = 7) {
         player_set_module_size(write_module(m));
-        ASSERT_FALSE(call_player(1, ah, rate_index, irq, 0, port));
-        ASSERT_FALSE(call_player(7, 0, 0, 0, 0, MODULE_SEGMENT));
-        ASSERT_FALSE(call_player(2));
+        ASSERT_FALSE(player_call(1, ah, rate_index, irq, 0, port));
+        ASSERT_FALSE(player_call(7, 0, 0, 0, 0, MODULE_SEGMENT));
+        ASSERT_FALSE(player_call(2));
     }
 
     std::unique_ptr<capture::CaptureHost> host_;

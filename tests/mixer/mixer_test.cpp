@@ -55,7 +55,7 @@ TEST_F(MixerTest, NarrowSumWrapsWhereTheWideSumSaturates) {
     // 0x80 + 8 x 30 wraps round to 0x70.
     EXPECT_EQ(output_ring()[0], 0x70);
     EXPECT_EQ(output_ring()[4095], 0x70);
-    call_player(3);
+    player_call(3);
     player_reset();
 
     play(eight_loud_channels(), static_cast<std::uint8_t>(DEVICE_LPT_DAC | 0x40));
@@ -135,13 +135,13 @@ TEST_F(MixerTest, PollRefillsAcrossTheRingsWrap) {
     EXPECT_EQ(s.samples_left, 444 - (4096 - 9 * 444));
 
     s.ring_read_position = 3002;  // truncated to 3000
-    call_player(4);
+    player_call(4);
     EXPECT_EQ(s.mixed_up_to, 3000);
     std::fill(ring, ring + 4096, std::uint8_t{0x11});
     const std::uint16_t left_before = s.samples_left;
 
     s.ring_read_position = 1000;
-    call_player(4);
+    player_call(4);
     EXPECT_EQ(s.mixed_up_to, 1000);
     EXPECT_TRUE(std::all_of(ring + 3000, ring + 4096, [](std::uint8_t b) { return b == 0xC0; }));
     EXPECT_TRUE(std::all_of(ring, ring + 1000, [](std::uint8_t b) { return b == 0xC0; }));
@@ -150,7 +150,7 @@ TEST_F(MixerTest, PollRefillsAcrossTheRingsWrap) {
     const std::uint32_t consumed = (left_before + 444U * 10U - s.samples_left) % 444U;
     EXPECT_EQ(consumed, 2096U % 444U);
 
-    call_player(4);  // nothing new to mix
+    player_call(4);  // nothing new to mix
     EXPECT_EQ(ring[1000], 0x11);
 }
 

@@ -1,6 +1,8 @@
 // firstlight-play with the software-mixed devices: its options, and a WAV from each device.
 #include <gtest/gtest.h>
 
+#include "support/command.h"
+
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -17,21 +19,8 @@ namespace {
 const std::string PLAYER = FL_BINARY_DIR "/firstlight-play";
 const std::string MODULE = FL_SOURCE_DIR "/data/module.s3m";
 
-struct Result {
-    int status = -1;
-    std::string output;
-};
-
-Result run(const std::string& arguments) {
-    Result result;
-    std::FILE* pipe = popen((PLAYER + " " + arguments + " 2>&1").c_str(), "r");
-    if (!pipe) return result;
-    std::array<char, 4096> buffer{};
-    std::size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), got);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+fl::testing::CommandResult run(const std::string& arguments) {
+    return fl::testing::run_command(PLAYER + " " + arguments);
 }
 
 TEST(PlayDevices, BadDeviceOptionsGetOneLineAndStatus2) {
@@ -48,7 +37,7 @@ TEST(PlayDevices, BadDeviceOptionsGetOneLineAndStatus2) {
         {"--amplification loud x.s3m", "--amplification wants a number from 0 to 255"},
     };
     for (const Case& c : cases) {
-        const Result r = run(c.arguments);
+        const fl::testing::CommandResult r = run(c.arguments);
         EXPECT_EQ(r.status, 2) << c.arguments;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.arguments << ": " << r.output;
         EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << c.arguments;
@@ -74,7 +63,7 @@ TEST(PlayDevices, EveryDeviceRendersTheModuleAudibly) {
                                    "opl --amplification 80"};
     for (const char* device : devices) {
         const std::string wav = FL_BINARY_DIR "/play_devices.wav";
-        const Result r = run("--device " + std::string(device) + " --seconds 1 --wav " + wav + " " + MODULE);
+        const fl::testing::CommandResult r = run("--device " + std::string(device) + " --seconds 1 --wav " + wav + " " + MODULE);
         EXPECT_EQ(r.status, 0) << device << ": " << r.output;
         const double level = wav_rms(wav);
         EXPECT_GT(level, 0.03) << device;

@@ -1,6 +1,8 @@
 // firstlight-play from the outside: what it prints, how it fails, and what it renders.
 #include <gtest/gtest.h>
 
+#include "support/command.h"
+
 #include <sys/wait.h>
 
 #include <array>
@@ -18,22 +20,8 @@ namespace {
 
 const std::string PLAYER = FL_BINARY_DIR "/firstlight-play";
 
-struct Result {
-    int status = -1;
-    std::string output;  // standard output and standard error together
-};
-
-Result run(const std::string& arguments) {
-    Result result;
-    const std::string command = PLAYER + " " + arguments + " 2>&1";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    std::array<char, 4096> buffer{};
-    std::size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), got);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+fl::testing::CommandResult run(const std::string& arguments) {
+    return fl::testing::run_command(PLAYER + " " + arguments);
 }
 
 std::string write_file(const std::string& name, const std::vector<std::uint8_t>& bytes) {
@@ -64,7 +52,7 @@ TEST(FirstlightPlay, BadInputGetsOneLineAndStatus2) {
         {write_file("nopattern.s3m", no_pattern.build()), "order list holds no playable pattern"},
     };
     for (const Case& c : cases) {
-        const Result r = run("--trace " FL_BINARY_DIR "/unused.tsv " + c.arguments);
+        const fl::testing::CommandResult r = run("--trace " FL_BINARY_DIR "/unused.tsv " + c.arguments);
         EXPECT_EQ(r.status, 2) << c.arguments;
         EXPECT_EQ(r.output.rfind("firstlight-play: ", 0), 0U) << c.arguments << ": " << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.arguments << ": " << r.output;
@@ -78,7 +66,7 @@ TEST(FirstlightPlay, PrintsTheModuleAndTracesUntilTheSongLoops) {
     m.patterns[0] = {note(0, 0x40, 1), {}, effect(0, 3, 0)};  // three rows, then back to order 0
     const std::string module = write_file("loop.s3m", m.build());
     const std::string trace = FL_BINARY_DIR "/loop.tsv";
-    const Result r = run("--trace " + trace + " " + module);
+    const fl::testing::CommandResult r = run("--trace " + trace + " " + module);
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output, "title        test module\nchannels     2\norders       2\ninstruments  1\n");
     std::ifstream in(trace);
@@ -100,7 +88,7 @@ TEST(FirstlightPlay, RendersAWavWithSound) {
     m.patterns[0] = {note(0, 0x40, 1)};
     const std::string module = write_file("tone.s3m", m.build());
     const std::string wav = FL_BINARY_DIR "/tone.wav";
-    const Result r = run("--seconds 0.5 --wav " + wav + " " + module);
+    const fl::testing::CommandResult r = run("--seconds 0.5 --wav " + wav + " " + module);
     ASSERT_EQ(r.status, 0) << r.output;
     std::ifstream in(wav, std::ios::binary);
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};

@@ -34,12 +34,12 @@ TEST_F(Gf1Test, TimerCountFollowsTheTempo) {
         m.tempo = c.tempo;
         ASSERT_FALSE(load_module(m));
         card->writes.clear();
-        call(2);
+        player_call(2);
         const auto counts = card->writes_to(0x46);
         ASSERT_EQ(counts.size(), 1U) << "tempo " << int(c.tempo);
         EXPECT_EQ(counts[0].value, c.count) << "tempo " << int(c.tempo);
         EXPECT_EQ(module_player.state.timer_divider, c.divider);
-        call(3);
+        player_call(3);
     }
 }
 
@@ -52,22 +52,22 @@ TEST_F(Gf1Test, HandlerGoesIntoTheVectorOfTheIrqAndTheLineIsUnmasked) {
         platform::outb(0x21, 0xFF);
         platform::outb(0xA1, 0xFF);
         ASSERT_FALSE(load_module(ModuleBuilder{}, c.irq));
-        call(2);
+        player_call(2);
         EXPECT_EQ(platform::get_interrupt_vector(c.vector), &gus_interrupt_handler) << "IRQ " << int(c.irq);
         const unsigned mask = pc::pic_mask(false) | (pc::pic_mask(true) << 8);
         EXPECT_EQ((mask >> c.irq) & 1U, 0U);
-        call(3);
+        player_call(3);
         EXPECT_EQ(platform::get_interrupt_vector(c.vector), nullptr);
     }
 }
 
 TEST_F(Gf1Test, SecondStartInstallsNothingMore) {
     ASSERT_FALSE(load_module(ModuleBuilder{}));
-    call(2);
+    player_call(2);
     card->writes.clear();
-    call(2);
+    player_call(2);
     EXPECT_TRUE(card->writes.empty());
-    call(3);
+    player_call(3);
     EXPECT_EQ(platform::get_interrupt_vector(0x73), nullptr);
 }
 
@@ -170,7 +170,7 @@ TEST_F(Gf1Test, NewNoteFadesStopsStartsAndRamps) {
     ASSERT_FALSE(load_module(m));
     card->reads[0x89] = 0x1770;
     card->writes.clear();
-    call(2);
+    player_call(2);
     std::vector<std::uint8_t> voice0;
     for (const RegisterWrite& w : card->writes) {
         if (w.voice == 0 && (w.reg == 0x00 || w.reg == 0x01 || w.reg == 0x08)) voice0.push_back(w.reg);

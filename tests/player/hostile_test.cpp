@@ -32,7 +32,7 @@ void expect_sane_state() {
 }
 
 void play_for(std::uint32_t ticks) {
-    call(2);
+    player_call(2);
     expect_sane_state();
     for (std::uint32_t i = 0; i < ticks && !testing::Test::HasFatalFailure(); ++i) {
         player_tick();

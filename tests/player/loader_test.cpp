@@ -107,7 +107,7 @@ TEST(Loader, RejectsModulesWithNothingToPlay) {
     for (const Case& c : cases) {
         EXPECT_TRUE(load_image(c.image())) << c.name;
         EXPECT_EQ(player_load_error(), c.error) << c.name;
-        EXPECT_TRUE(call(2)) << c.name << ": nothing may start";
+        EXPECT_TRUE(player_call(2)) << c.name << ": nothing may start";
     }
 }
 

@@ -114,17 +114,6 @@ std::vector<std::uint8_t> ModuleBuilder::build() const {
     return v;
 }
 
-bool call(std::uint8_t function, std::uint8_t ah, std::uint8_t bl, std::uint8_t bh, std::uint16_t cx, std::uint16_t dx) {
-    PlayerRegisters regs;
-    regs.al = function;
-    regs.ah = ah;
-    regs.bl = bl;
-    regs.bh = bh;
-    regs.cx = cx;
-    regs.dx = dx;
-    return player_call(regs);
-}
-
 void prepare_machine() {
     pc::reset_machine();
     player_reset();
@@ -137,9 +126,9 @@ bool load_image(const std::vector<std::uint8_t>& image, std::uint8_t irq) {
 
 bool load_prepared(const std::vector<std::uint8_t>& image, std::uint8_t irq) {
     if (!image.empty()) std::memcpy(platform::linear_memory() + TEST_SEGMENT * 16U, image.data(), image.size());
-    call(1, 1, 0, irq, 0, TEST_PORT);
+    player_call(1, 1, 0, irq, 0, TEST_PORT);
     player_set_module_size(static_cast<std::uint32_t>(image.size()));
-    return call(7, 0, 0, 0, 0, TEST_SEGMENT);
+    return player_call(7, 0, 0, 0, 0, TEST_SEGMENT);
 }
 
 bool load(const ModuleBuilder& module) { return load_image(module.build()); }
@@ -149,7 +138,7 @@ void tick(std::uint32_t ticks) {
 }
 
 void start_and_tick(std::uint32_t ticks) {
-    call(2);
+    player_call(2);
     tick(ticks);
 }
 

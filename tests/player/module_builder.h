@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "music/player/player_call.h"
+
 namespace fl::test {
 
 using Row = std::vector<std::uint8_t>;  // packed cells, without the closing 0
@@ -55,7 +57,5 @@ bool load(const ModuleBuilder& module);
 // Function 2, then `ticks` ticks as the card's timer would run them.
 void start_and_tick(std::uint32_t ticks);
 void tick(std::uint32_t ticks);
-bool call(std::uint8_t function, std::uint8_t ah = 0, std::uint8_t bl = 0, std::uint8_t bh = 0, std::uint16_t cx = 0,
-          std::uint16_t dx = 0);
 
 }  // namespace fl::test

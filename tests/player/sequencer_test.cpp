@@ -111,7 +111,7 @@ TEST(PeriodRule, MatchesTheFormula) {
 std::vector<int> rows_played(const ModuleBuilder& m, std::uint32_t ticks) {
     EXPECT_FALSE(load(m));
     std::vector<int> rows;
-    call(2);
+    player_call(2);
     rows.push_back(0);
     for (std::uint32_t i = 0; i < ticks; ++i) {
         const int row = module_player.state.row;
@@ -149,7 +149,7 @@ TEST(OrderList, JumpSkipsMarkersAndTheEndStartsOver) {
     m.orders = {0, 1, 0xFE, 2, 0xFF};
     m.patterns = {{effect(0, 2, 2)}, {effect(0, 3, 0)}, {effect(0, 3, 0)}};
     load(m);
-    call(2);
+    player_call(2);
     std::vector<int> orders{module_player.current_order};
     for (int i = 0; i < 3; ++i) {
         player_tick();
@@ -170,8 +170,8 @@ TEST(OrderList, SetOrderSkipsToTheNextPatternOrStartsOver) {
     m.patterns = {{}, {}};
     for (const Case c : {Case{1, 2}, Case{2, 2}, Case{3, 0}, Case{200, 0}}) {
         load(m);
-        call(2);
-        call(8, c.index);
+        player_call(2);
+        player_call(8, c.index);
         EXPECT_EQ(module_player.current_order, c.order) << "set order " << int(c.index);
         EXPECT_EQ(module_player.state.row, 0);
     }
@@ -183,7 +183,7 @@ TEST(OrderList, AListWithoutEndMarkerStartsOver) {
     m.orders = {0, 1};
     m.patterns = {{effect(0, 3, 0)}, {effect(0, 3, 0)}};
     load(m);
-    call(2);
+    player_call(2);
     tick(1);
     EXPECT_EQ(module_player.current_order, 0);
     EXPECT_EQ(module_player.song_loops, 0U);

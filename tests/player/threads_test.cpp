@@ -19,7 +19,7 @@ TEST(Threads, TicksFromTheInterruptAndCallsFromTheMainFlowDoNotOverlap) {
     m.patterns = {{note(0, 0x40, 1), effect(0, 4, 0x11), effect(0, 3, 0)}, {cell(0, 0x50, 1, 30, 10, 0x37)}};
     ASSERT_FALSE(load(m));
     module_player.after_tick = [] { ++ticks_seen; };
-    ASSERT_FALSE(call(2));
+    ASSERT_FALSE(player_call(2));
 
     std::atomic<bool> done{false};
     std::thread card([&] {
@@ -28,11 +28,11 @@ TEST(Threads, TicksFromTheInterruptAndCallsFromTheMainFlowDoNotOverlap) {
     });
     std::uint8_t order = 0;
     while (!done) {
-        call(8, order);
+        player_call(8, order);
         order = static_cast<std::uint8_t>((order + 1) % 5);
     }
     card.join();
-    call(3);
+    player_call(3);
     EXPECT_EQ(ticks_seen, 10000);  // every second interrupt
     EXPECT_LT(module_player.state.row, 64);
     EXPECT_EQ(module_player.state.player_flags & FLAG_PLAYING, 0);

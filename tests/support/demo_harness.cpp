@@ -36,16 +36,6 @@ DemoResult run_demo_on_capture(capture::CaptureOptions options, std::string answ
         };
     }
     if (!options.console_output) options.console_output = [&result](std::string_view t) { result.console += t; };
-    if (!options.environment) {
-        options.environment = [environment](std::string_view name) -> std::optional<std::string> {
-            for (const std::string& e : environment) {
-                if (e.size() > name.size() && e.compare(0, name.size(), name) == 0 && e[name.size()] == '=') {
-                    return e.substr(name.size() + 1);
-                }
-            }
-            return std::nullopt;
-        };
-    }
     // An empty environment block still needs one entry to be used instead of the process's.
     options.environment_entries = environment.empty() ? std::vector<std::string>{"FIRSTLIGHT_TEST=1"} : environment;
     auto user_refresh = options.on_refresh;

@@ -34,9 +34,6 @@ public:
     platform::ConsoleKey read_console_key() override { return inner_.read_console_key(); }
     void console_print(std::string_view text) override { inner_.console_print(text); }
     void console_clear() override { inner_.console_clear(); }
-    std::optional<std::string> environment_variable(std::string_view name) override {
-        return inner_.environment_variable(name);
-    }
     std::string environment_block() override { return inner_.environment_block(); }
     void scene_changed(std::string_view label) override {
         log_.push_back("scene " + std::string(label));
