@@ -45,6 +45,7 @@ void escape_path() {
 }
 
 void run_demo() {
+    reset_demo_state();
     platform::report_tick_counter(&tick_count);
     platform::report_scene("0");
     platform::sti();
