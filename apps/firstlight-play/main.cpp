@@ -58,7 +58,7 @@ struct FileError : std::runtime_error {
 struct Song {
     std::string path;
     std::vector<std::uint8_t> data;
-    std::uint64_t length_us = 0;  // to the end of the last pass, or the time limit
+    std::uint64_t length_us = 0;  // to the end of the last pass or the time limit; 0 when endless
     std::array<std::uint64_t, 256> order_start{};
 };
 
@@ -143,7 +143,9 @@ Song measure(const Options& options, const std::string& path, std::uint64_t limi
     Options one_pass = options;
     one_pass.repeat = std::max<std::uint32_t>(options.repeat, 1);
     run_ticks(one_pass, limit_us);
-    song.length_us = fl::play::tracker.end_us().value_or(limit_us);
+    // Until stopped, a song lasts as long as the time limit when one is set (a render always has one).
+    const bool endless = options.repeat == 0 && !options.seconds && !options.wav;
+    song.length_us = options.repeat == 0 ? (endless ? 0 : limit_us) : fl::play::tracker.end_us().value_or(limit_us);
     song.order_start = fl::play::tracker.order_start();
     return song;
 }
@@ -268,7 +270,7 @@ private:
             fl::play::fail("no audio device (" + error + "); render to a file with --wav OUT.wav");
         }
         fl::play::catch_stop_signals();
-        const int columns = fl::play::terminal_columns(STDOUT_FILENO);
+        int columns = fl::play::terminal_columns(STDOUT_FILENO);
         fl::play::KeyReader keys;
         bool quit = false;
         bool paused = false;
@@ -294,6 +296,7 @@ private:
             fl::play::StatusLine status = status_of(song, fl::play::tracker.heard(out_us), volume_db_);
             fl::platform::sti();
             status.paused = paused;
+            columns = fl::play::terminal_columns(STDOUT_FILENO);
             line = fl::play::format_status(status, columns - 1);
             if (columns > 0) {
                 std::printf("\r%s\033[K", line.c_str());

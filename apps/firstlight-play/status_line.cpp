@@ -34,7 +34,7 @@ std::string format_status(const StatusLine& s, int width) {
     };
     std::vector<Field> fields = {
         {time, time},
-        {"order " + std::to_string(p.order) + "/" + std::to_string(s.orders), "o" + std::to_string(p.order)},
+        {"order " + std::to_string(p.order) + "/" + std::to_string(s.orders), "o" + std::to_string(p.order) + "/" + std::to_string(s.orders)},
         {"pattern " + std::to_string(p.pattern), "p" + std::to_string(p.pattern)},
         {"row " + std::to_string(p.row), "r" + std::to_string(p.row)},
         {"speed " + std::to_string(p.speed), "s" + std::to_string(p.speed)},
@@ -54,11 +54,12 @@ std::string format_status(const StatusLine& s, int width) {
         if (!line.empty()) line += gap;
         return line + fields[0].long_form;
     };
+    // Long forms while they still show the position (time, order, pattern, row), then short ones.
+    const std::size_t position_fields = s.paused ? 5 : 4;
     for (const bool short_forms : {false, true}) {
-        for (std::size_t count = fields.size(); count >= 1; --count) {
+        for (std::size_t count = fields.size(); count >= (short_forms ? 1 : position_fields); --count) {
             const std::string line = join(count, short_forms);
             if (width <= 0 || static_cast<int>(line.size()) <= width) return line;
-            if (!short_forms) break;  // long forms only with every field
         }
     }
     return fields[0].long_form.substr(0, static_cast<std::size_t>(std::max(width, 0)));

@@ -250,6 +250,33 @@ TEST(FirstlightPlay, TheStatusLineShowsTheRowBeingHeard) {
     }
 }
 
+// --repeat plays the song again from where it loops, several files play in turn, and "-" writes
+// the same WAV to standard output (its sizes left open, as a stream's are).
+TEST(FirstlightPlay, RepeatsFilesInTurnAndStandardOutput) {
+    const std::string one = tone_module("turn1.s3m", 4, 6, 150);  // 0.4 s
+    const std::string two = tone_module("turn2.s3m", 8, 6, 150);  // 0.8 s
+    const std::string wav = FL_BINARY_DIR "/turn.wav";
+    struct Case {
+        std::string arguments;
+        double seconds;
+    };
+    const Case cases[] = {
+        {one, 0.4}, {"--repeat 3 " + one, 1.2}, {one + " " + two, 1.2}, {"--repeat 0 --seconds 1 " + one, 1.0}};
+    for (const Case& c : cases) {
+        const fl::testing::CommandResult r = run("--wav " + wav + " " + c.arguments);
+        ASSERT_EQ(r.status, 0) << c.arguments << ": " << r.output;
+        const std::vector<char> bytes = read_bytes(wav);
+        EXPECT_NEAR(static_cast<double>(bytes.size() - 44) / 4.0 / 44100.0, c.seconds, 0.02) << c.arguments;
+        EXPECT_EQ(le32(bytes, 40), bytes.size() - 44) << c.arguments;
+    }
+    const std::vector<char> file = read_bytes(wav);
+    const fl::testing::CommandResult r =
+        fl::testing::run_command("(" + PLAYER + " --repeat 0 --seconds 1 --wav - " + one + " 2>/dev/null)");
+    ASSERT_EQ(r.output.size(), file.size());
+    EXPECT_EQ(r.output.substr(44), std::string(file.begin() + 44, file.end()));
+    EXPECT_EQ(le32({r.output.begin(), r.output.end()}, 40), 0xFFFFFFFFU);
+}
+
 TEST(FirstlightPlay, AFailedWriteLeavesNoFiles) {
     const std::string module = tone_module("full.s3m", 64);
     const std::string wav = FL_BINARY_DIR "/full.wav";
