@@ -8,6 +8,7 @@
 #include "geometry/render_pipeline.h"
 #include "music/music.h"
 #include "platform/host.h"
+#include "platform/pc/ports.h"
 #include "raster/discs.h"
 #include "screen/frame_buffer.h"
 #include "screen/palette.h"
@@ -19,12 +20,11 @@
 namespace fl {
 namespace {
 
-constexpr std::uint16_t KEYBOARD_DATA = 0x60;
 constexpr std::uint8_t SCAN_ESCAPE = 1;
 
 }  // namespace
 
-bool escape_pressed() { return platform::inb(KEYBOARD_DATA) == SCAN_ESCAPE; }
+bool escape_pressed() { return platform::inb(pc::KEYBOARD_DATA) == SCAN_ESCAPE; }
 
 bool end_frame() {
     present_frame();
