@@ -55,14 +55,4 @@ void lpt_dac_handler();
 void speaker_handler();
 void opl_handler();
 
-// ---- Device-independent parts, called by player_call ----
-// Function 1 after the rate is taken: buffers, tables and the device's own set-up. Returns carry.
-bool software_device_setup();
-// Function 2 after the first row is read: fill the ring, install the handler, start the device.
-void software_device_start();
-// Function 3 after the vector is restored.
-void software_device_stop();
-// Function 4.
-void player_poll();
-
 }  // namespace fl

@@ -66,7 +66,7 @@ void gus_delay() {
 }
 
 void gus_set_frequency(std::uint8_t voice, std::uint16_t period) {
-    if (voice < CHANNELS) module_player.voice_pitch[voice] = period;
+    if (voice < CHANNELS) module_player.gus_voices[voice].pitch = period;
     // Periods of 5 or less would give a frequency control above 16 bits.
     if (period <= 5) return;
     gus_select_voice(voice);
@@ -85,7 +85,7 @@ void gus_start_voice(std::uint8_t voice, const SampleSlot& slot, std::uint16_t o
         if (slot.voice_mode == 0x00) return;
         address = wrapped_start(slot, address);
     }
-    if (voice < CHANNELS) module_player.voice_started[voice] = 1;
+    if (voice < CHANNELS) module_player.gus_voices[voice].started = 1;
     gus_select_voice(voice);
     gus_write16(gf1::CURRENT_HIGH, address_high(address));
     gus_write16(gf1::CURRENT_LOW, address_low(address));

@@ -2,14 +2,11 @@
 
 #include <array>
 
-#include "music/player/devices.h"
-#include "music/player/gf1.h"
 #include "music/player/interrupt_guard.h"
 #include "music/player/loader.h"
-#include "music/player/mixer.h"
 #include "music/player/player_state.h"
 #include "music/player/sequencer.h"
-#include "music/player/tables.h"
+#include "music/player/voice.h"
 
 namespace fl {
 
@@ -35,25 +32,8 @@ bool init_device(const PlayerRegisters& regs) {
     s.port = regs.dx;
     s.irq = regs.bh;
 
-    if (s.device == DEVICE_GUS) {
-        gus_reset();
-        gus_start_timer(50);
-        gus_stop_timer();
-        gus_reset();
-        s.tick_handler = TickHandler::gus_timer;
-        return false;
-    }
-
-    if (s.device >= DEVICE_SPEAKER) s.player_flags |= FLAG_WIDE_MIX;
-    if (regs.bl >= RATE_TABLE.size()) return true;
-    s.rate_index = regs.bl;
-    s.mix_rate = RATE_TABLE[regs.bl].rate_hz;
-    if (s.device == DEVICE_SBPRO) {
-        platform::outb(static_cast<std::uint16_t>(s.port + 4), 0x0E);
-        platform::outb(static_cast<std::uint16_t>(s.port + 5), (s.player_flags & FLAG_STEREO) ? 0x22 : 0x20);
-    }
-    if (s.player_flags & FLAG_STEREO) s.mix_rate = static_cast<std::uint16_t>(s.mix_rate / 2);
-    return software_device_setup();
+    module_player.output = s.device == DEVICE_GUS ? &GUS_OUTPUT : &SOFTWARE_OUTPUT;
+    return voice_output().init(regs);
 }
 
 bool start() {
@@ -65,12 +45,7 @@ bool start() {
     read_row();
     if (s.tick_rate != 0) s.samples_per_tick = static_cast<std::uint16_t>(s.mix_rate / s.tick_rate);
     s.ticks_left = s.speed;
-    if (s.device != DEVICE_GUS) {
-        software_device_start();
-        return false;
-    }
-    install_sound_handler(gus_interrupt_handler);
-    gus_start_timer(s.tick_rate);
+    voice_output().start();
     return false;
 }
 
@@ -83,13 +58,7 @@ void stop() {
     if (!(s.player_flags & FLAG_PLAYING)) return;
     s.player_flags = static_cast<std::uint16_t>(s.player_flags & ~FLAG_PLAYING);
     platform::set_interrupt_vector(s.sound_vector_save.vector, s.sound_vector_save.handler);
-    if (s.device == DEVICE_GUS) {
-        platform::outb(0x20, 0x20);
-        gus_stop_timer();
-        gus_reset();
-    } else {
-        software_device_stop();
-    }
+    voice_output().stop();
 }
 
 bool set_timer_callback(const PlayerRegisters& regs) {
@@ -145,7 +114,7 @@ bool player_call(PlayerRegisters& regs) {
         case 1: return init_device(regs);
         case 2: return start();
         case 3: stop(); return false;
-        case 4: player_poll(); return false;
+        case 4: voice_output().poll(); return false;
         case 7: return player_load_module(regs.dx);
         case 8:
             if (module_player.loaded) seek_order(regs.ah);
@@ -154,7 +123,7 @@ bool player_call(PlayerRegisters& regs) {
         case 10:
             module_player.state.amplification = regs.bl;
             module_player.state.amplification_word = regs.bx();
-            if (module_player.state.device != DEVICE_GUS) build_volume_tables();
+            voice_output().amplification_changed();
             return false;
         default: return false;
     }

@@ -1,9 +1,12 @@
+// The output of the software-mixed devices: set-up, start, stop and the ring refill of function 4.
 #include <algorithm>
 
 #include "music/player/devices.h"
 #include "music/player/interrupt_guard.h"
 #include "music/player/mixer.h"
 #include "music/player/player_state.h"
+#include "music/player/tables.h"
+#include "music/player/voice.h"
 #include "platform/host.h"
 
 namespace fl {
@@ -36,17 +39,8 @@ void start_system_timer() {
     platform::outb(0x40, static_cast<std::uint8_t>(divisor >> 8));
 }
 
-}  // namespace
-
-std::uint32_t output_ring_address() {
-    std::uint32_t para = OUTPUT_RING_SEGMENT;
-    if ((para & 0x0FFF) > 0x0F00) para += 0x100;
-    return para * 16U;
-}
-
-std::uint8_t* output_ring() { return platform::linear_memory() + output_ring_address(); }
-
-bool software_device_setup() {
+// Buffers, tables and the device's own set-up, once the rate is known. Returns the carry.
+bool device_setup() {
     PlayerState& s = module_player.state;
     std::fill_n(output_ring(), OUTPUT_RING_SIZE, SILENCE);
     s.mixed_up_to = 0;
@@ -76,7 +70,23 @@ bool software_device_setup() {
     }
 }
 
-void software_device_start() {
+// Function 1 after the flags, device, port and IRQ are stored: the rate from BL, halved in stereo.
+bool init(const PlayerRegisters& regs) {
+    PlayerState& s = module_player.state;
+    if (s.device >= DEVICE_SPEAKER) s.player_flags |= FLAG_WIDE_MIX;
+    if (regs.bl >= RATE_TABLE.size()) return true;
+    s.rate_index = regs.bl;
+    s.mix_rate = RATE_TABLE[regs.bl].rate_hz;
+    if (s.device == DEVICE_SBPRO) {
+        platform::outb(static_cast<std::uint16_t>(s.port + 4), 0x0E);
+        platform::outb(static_cast<std::uint16_t>(s.port + 5), (s.player_flags & FLAG_STEREO) ? 0x22 : 0x20);
+    }
+    if (s.player_flags & FLAG_STEREO) s.mix_rate = static_cast<std::uint16_t>(s.mix_rate / 2);
+    return device_setup();
+}
+
+// Function 2 after the first row is read: fill the ring, install the handler, start the device.
+void start() {
     PlayerState& s = module_player.state;
     // The divisor of the narrow tables depends on the channel count, which only the loaded module
     // gives: build them again now that it is known.
@@ -108,7 +118,7 @@ void software_device_start() {
     }
 }
 
-void software_device_stop() {
+void stop() {
     PlayerState& s = module_player.state;
     platform::outb(0x20, 0x20);
     platform::outb(0x0A, 5);
@@ -126,9 +136,10 @@ void software_device_stop() {
     platform::outb(0x20, 0x20);
 }
 
-void player_poll() {
+// Function 4: mix up to the device's play position.
+void poll() {
     PlayerState& s = module_player.state;
-    if (!(s.player_flags & FLAG_PLAYING) || s.device == DEVICE_GUS) return;
+    if (!(s.player_flags & FLAG_PLAYING)) return;
     std::uint16_t position = s.ring_read_position;
     if (s.device == DEVICE_SB || s.device == DEVICE_SBPRO) {
         // The controller may step between the two bytes of a reading; the smaller of two readings
@@ -149,5 +160,40 @@ void player_poll() {
     }
     s.mixed_up_to = position;
 }
+
+void nothing() {}
+void nothing_for(std::uint8_t) {}
+
+}  // namespace
+
+std::uint32_t output_ring_address() {
+    std::uint32_t para = OUTPUT_RING_SEGMENT;
+    if ((para & 0x0FFF) > 0x0F00) para += 0x100;
+    return para * 16U;
+}
+
+std::uint8_t* output_ring() { return platform::linear_memory() + output_ring_address(); }
+
+const VoiceOutput SOFTWARE_OUTPUT = {
+    .init = init,
+    .module_loaded = nothing,
+    .start = start,
+    .stop = stop,
+    .poll = poll,
+    .amplification_changed = build_volume_tables,
+    .note_off = mixer_stop,
+    .note = mixer_note,
+    .volume_given = nothing_for,  // read as it mixes
+    .offset_given = mixer_offset_given,
+    .hold = mixer_stop,
+    .tempo_changed = nothing,  // the ticks follow samples_per_tick
+    .end_of_row = nothing,
+    .set_pitch = compute_step,
+    .ramp_to_volume = nothing_for,
+    .cut = mixer_stop,
+    .retrigger = mixer_retrigger,
+    .delayed_start = mixer_resume,
+    .active = mixer_active,
+};
 
 }  // namespace fl
