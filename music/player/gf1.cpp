@@ -99,12 +99,12 @@ void gus_start_voice(std::uint8_t voice, const SampleSlot& slot, std::uint16_t o
 void gus_stop_voice(std::uint8_t voice) {
     gus_select_voice(voice);
     const std::uint8_t control = gus_read8(gf1::VOICE_CONTROL | gf1::READ);
-    gus_write8_twice(gf1::VOICE_CONTROL, static_cast<std::uint8_t>(control | gf1::VOICE_STOP));
+    gus_write8_twice(gf1::VOICE_CONTROL, static_cast<std::uint8_t>(control | gf1::VOICE_STOP_BITS));
 }
 
 void gus_ramp_volume(std::uint8_t voice, std::uint8_t target) {
     gus_select_voice(voice);
-    gus_write8_twice(gf1::RAMP_CONTROL, gf1::RAMP_STOP);
+    gus_write8_twice(gf1::RAMP_CONTROL, gf1::RAMP_STOP_BITS);
     const auto current = static_cast<std::uint8_t>(gus_read16(gf1::CURRENT_VOLUME | gf1::READ) >> 8);
     if (current == target) return;
     std::uint8_t direction = gf1::RAMP_UP;
@@ -155,8 +155,8 @@ void gus_reset() {
 
     for (int voice = 31; voice >= 0; --voice) {
         gus_select_voice(static_cast<std::uint8_t>(voice));
-        gus_write8(gf1::VOICE_CONTROL, gf1::VOICE_STOP);
-        gus_write8(gf1::RAMP_CONTROL, gf1::RAMP_STOP);
+        gus_write8(gf1::VOICE_CONTROL, gf1::VOICE_STOP_BITS);
+        gus_write8(gf1::RAMP_CONTROL, gf1::RAMP_STOP_BITS);
     }
 
     (void)gus_read8(gf1::DMA_CONTROL);

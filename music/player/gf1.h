@@ -42,8 +42,10 @@ constexpr std::uint8_t RESET = 0x4C;
 constexpr std::uint8_t READ = 0x80;  // added to a voice register number to read it
 constexpr std::uint8_t IRQ_SOURCE = 0x8F;
 
-constexpr std::uint8_t VOICE_STOP = 0x03;
-constexpr std::uint8_t RAMP_STOP = 0x03;
+// Voice and ramp control: bit 0 "stopped" and bit 1 "stop", written together to halt.
+constexpr std::uint8_t VOICE_STOP_BITS = 0x03;
+constexpr std::uint8_t RAMP_STOP_BITS = 0x03;
+constexpr std::uint8_t RAMP_STOPPED = 0x01;  // read back: the ramp has reached its bound
 constexpr std::uint8_t RAMP_UP = 0x00;
 constexpr std::uint8_t RAMP_DOWN = 0x40;
 constexpr std::uint8_t FASTEST_RAMP = 0x3F;

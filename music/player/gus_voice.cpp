@@ -87,9 +87,9 @@ void apply_gus_notes() {
         gus_select_voice(n);
         // Give the fade a moment, but never wait on a card that does not answer.
         for (int poll = 0; poll < 20; ++poll) {
-            if (gus_read8(gf1::RAMP_CONTROL | gf1::READ) & 0x01) break;
+            if (gus_read8(gf1::RAMP_CONTROL | gf1::READ) & gf1::RAMP_STOPPED) break;
         }
-        gus_write8_twice(gf1::RAMP_CONTROL, gf1::RAMP_STOP);
+        gus_write8_twice(gf1::RAMP_CONTROL, gf1::RAMP_STOP_BITS);
         gus_stop_voice(n);
     }
     for (std::uint8_t n = 0; n < count; ++n) {
