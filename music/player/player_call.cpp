@@ -107,20 +107,20 @@ void install_sound_handler(platform::InterruptHandler handler) {
 }
 
 bool player_call(PlayerRegisters& regs) {
-    if (regs.al > 10) return false;
+    if (regs.al > static_cast<std::uint8_t>(PlayerFunction::set_amplification)) return false;
     // The handler reads everything these functions change: hold it off for the whole call.
     const InterruptsOff off;
-    switch (regs.al) {
-        case 1: return init_device(regs);
-        case 2: return start();
-        case 3: stop(); return false;
-        case 4: voice_output().poll(); return false;
-        case 7: return player_load_module(regs.dx);
-        case 8:
+    switch (static_cast<PlayerFunction>(regs.al)) {
+        case PlayerFunction::init_device: return init_device(regs);
+        case PlayerFunction::start: return start();
+        case PlayerFunction::stop: stop(); return false;
+        case PlayerFunction::poll: voice_output().poll(); return false;
+        case PlayerFunction::load_module: return player_load_module(regs.dx);
+        case PlayerFunction::set_order:
             if (module_player.loaded) seek_order(regs.ah);
             return false;
-        case 9: return set_timer_callback(regs);
-        case 10:
+        case PlayerFunction::set_timer_callback: return set_timer_callback(regs);
+        case PlayerFunction::set_amplification:
             module_player.state.amplification = regs.bl;
             module_player.state.amplification_word = regs.bx();
             voice_output().amplification_changed();
