@@ -4,6 +4,7 @@
 #include "music/player/interrupt_guard.h"
 #include "music/player/voice.h"
 #include "platform/host.h"
+#include "platform/pc/ports.h"
 
 namespace fl {
 namespace {
@@ -31,7 +32,7 @@ void module_loaded() {
         const InstrumentInfo& info = p.instruments[i];
         SampleSlot& slot = p.sample_slots[i];
         const bool looping = info.loop_start != info.loop_end;
-        slot.voice_mode = looping ? 0x08 : 0x00;
+        slot.voice_mode = looping ? gf1::VOICE_LOOP : gf1::VOICE_ONE_SHOT;
         if (info.length == 0) continue;
         slot.start = address;
         slot.loop_start = address + info.loop_start;
@@ -49,7 +50,7 @@ void start() {
 
 // The reset silences and stops every voice.
 void stop() {
-    platform::outb(0x20, 0x20);
+    platform::outb(pc::PIC_MASTER_COMMAND, pc::PIC_END_OF_INTERRUPT);
     gus_stop_timer();
     gus_reset();
 }

@@ -6,7 +6,9 @@
 #include "music/player/loader.h"
 #include "music/player/player_state.h"
 #include "music/player/sequencer.h"
+#include "music/player/tables.h"
 #include "music/player/voice.h"
+#include "platform/pc/ports.h"
 
 namespace fl {
 
@@ -22,7 +24,6 @@ struct FarRoutine {
 std::array<FarRoutine, 4> far_routines{};
 
 constexpr std::uint8_t TIMER_VECTOR = 8;
-constexpr std::uint32_t PIT_DIVIDEND = 1193317;  // 0x12:0x3565
 
 bool init_device(const PlayerRegisters& regs) {
     PlayerState& s = module_player.state;
@@ -38,7 +39,7 @@ bool init_device(const PlayerRegisters& regs) {
 
 bool start() {
     PlayerState& s = module_player.state;
-    platform::outb(0x21, 0x00);
+    platform::outb(pc::PIC_MASTER_DATA, 0x00);  // every line of the master unmasked
     if (s.player_flags & FLAG_PLAYING) return false;
     if (!module_player.loaded || s.tick_handler == TickHandler::none) return true;
     s.player_flags |= FLAG_PLAYING;
@@ -86,9 +87,9 @@ bool set_timer_callback(const PlayerRegisters& regs) {
     // Rates below 19 Hz would need a divisor above 16 bits: the timer's slowest setting serves them.
     const std::uint32_t divisor = PIT_DIVIDEND / regs.dx;
     const std::uint16_t loaded = divisor > 0xFFFF ? 0 : static_cast<std::uint16_t>(divisor);
-    platform::outb(0x43, 0x36);
-    platform::outb(0x40, static_cast<std::uint8_t>(loaded & 0xFF));
-    platform::outb(0x40, static_cast<std::uint8_t>(loaded >> 8));
+    platform::outb(pc::PIT_COMMAND, pc::PIT_CHANNEL_0_SQUARE_WAVE);
+    platform::outb(pc::PIT_CHANNEL_0, static_cast<std::uint8_t>(loaded & 0xFF));
+    platform::outb(pc::PIT_CHANNEL_0, static_cast<std::uint8_t>(loaded >> 8));
     return false;
 }
 
@@ -103,7 +104,7 @@ void install_sound_handler(platform::InterruptHandler handler) {
         s.sound_vector_save.handler = platform::get_interrupt_vector(vector);
         platform::set_interrupt_vector(vector, handler);
     }
-    platform::outb(0x20, 0x20);
+    platform::outb(pc::PIC_MASTER_COMMAND, pc::PIC_END_OF_INTERRUPT);
 }
 
 bool player_call(PlayerRegisters& regs) {

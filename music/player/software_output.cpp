@@ -8,16 +8,16 @@
 #include "music/player/tables.h"
 #include "music/player/voice.h"
 #include "platform/host.h"
+#include "platform/pc/ports.h"
 
 namespace fl {
 namespace {
 
-constexpr std::uint16_t DMA_CH1_ADDRESS = 0x02;
 constexpr std::uint8_t TIMER_IRQ = 0;
 
 std::uint16_t dma_offset_reading() {
-    const std::uint8_t low = platform::inb(DMA_CH1_ADDRESS);
-    const std::uint8_t high = platform::inb(DMA_CH1_ADDRESS);
+    const std::uint8_t low = platform::inb(pc::DMA_CHANNEL_1_ADDRESS);
+    const std::uint8_t high = platform::inb(pc::DMA_CHANNEL_1_ADDRESS);
     return static_cast<std::uint16_t>(low | (high << 8));
 }
 
@@ -34,9 +34,9 @@ platform::InterruptHandler handler_of(TickHandler handler) {
 
 void start_system_timer() {
     const std::uint16_t divisor = pit_divisor();
-    platform::outb(0x43, 0x34);  // channel 0, rate generator
-    platform::outb(0x40, static_cast<std::uint8_t>(divisor & 0xFF));
-    platform::outb(0x40, static_cast<std::uint8_t>(divisor >> 8));
+    platform::outb(pc::PIT_COMMAND, pc::PIT_CHANNEL_0_RATE_GENERATOR);
+    platform::outb(pc::PIT_CHANNEL_0, static_cast<std::uint8_t>(divisor & 0xFF));
+    platform::outb(pc::PIT_CHANNEL_0, static_cast<std::uint8_t>(divisor >> 8));
 }
 
 // Buffers, tables and the device's own set-up, once the rate is known. Returns the carry.
@@ -78,8 +78,10 @@ bool init(const PlayerRegisters& regs) {
     s.rate_index = regs.bl;
     s.mix_rate = RATE_TABLE[regs.bl].rate_hz;
     if (s.device == DEVICE_SBPRO) {
-        platform::outb(static_cast<std::uint16_t>(s.port + 4), 0x0E);
-        platform::outb(static_cast<std::uint16_t>(s.port + 5), (s.player_flags & FLAG_STEREO) ? 0x22 : 0x20);
+        const bool stereo = (s.player_flags & FLAG_STEREO) != 0;
+        platform::outb(static_cast<std::uint16_t>(s.port + pc::SB_MIXER_INDEX), sb::MIXER_OUTPUT);
+        platform::outb(static_cast<std::uint16_t>(s.port + pc::SB_MIXER_DATA),
+                       static_cast<std::uint8_t>(sb::OUTPUT_FILTER_OFF | (stereo ? sb::OUTPUT_STEREO : 0)));
     }
     if (s.player_flags & FLAG_STEREO) s.mix_rate = static_cast<std::uint16_t>(s.mix_rate / 2);
     return device_setup();
@@ -120,20 +122,21 @@ void start() {
 
 void stop() {
     PlayerState& s = module_player.state;
-    platform::outb(0x20, 0x20);
-    platform::outb(0x0A, 5);
-    platform::outb(0x0C, 0);
-    platform::outb(0x0A, 1);
+    platform::outb(pc::PIC_MASTER_COMMAND, pc::PIC_END_OF_INTERRUPT);
+    platform::outb(pc::DMA_SINGLE_MASK, 5);
+    platform::outb(pc::DMA_CLEAR_FLIP_FLOP, 0);
+    platform::outb(pc::DMA_SINGLE_MASK, 1);
     if (s.device == DEVICE_SB || s.device == DEVICE_SBPRO) {
         dsp_reset();
         dsp_write(sb::CMD_SPEAKER_ON);
         return;
     }
-    platform::outb(0x43, 0x36);
-    platform::outb(0x40, 0);
-    platform::outb(0x40, 0);
-    platform::outb(0x61, static_cast<std::uint8_t>(platform::inb(0x61) & 0x03));
-    platform::outb(0x20, 0x20);
+    platform::outb(pc::PIT_COMMAND, pc::PIT_CHANNEL_0_SQUARE_WAVE);
+    platform::outb(pc::PIT_CHANNEL_0, 0);
+    platform::outb(pc::PIT_CHANNEL_0, 0);
+    const std::uint8_t port_b = platform::inb(pc::SYSTEM_CONTROL_B);
+    platform::outb(pc::SYSTEM_CONTROL_B, static_cast<std::uint8_t>(port_b & pc::SPEAKER_GATE_AND_DATA));
+    platform::outb(pc::PIC_MASTER_COMMAND, pc::PIC_END_OF_INTERRUPT);
 }
 
 // Function 4: mix up to the device's play position.
