@@ -30,6 +30,9 @@ BENCHMARK(BM_DiscScatter);
 
 #include "geometry/line_swarm.h"
 #include "geometry/trig.h"
+#include "platform/capture/capture_host.h"
+#include "platform/host.h"
+#include "platform/pc/machine.h"
 #include "screen/frame_buffer.h"
 #include "screen/plasma.h"
 #include "screen/upscale.h"
@@ -60,8 +63,14 @@ void BM_RingPlasma(benchmark::State& state) {
 BENCHMARK(BM_RingPlasma);
 
 void BM_LineSwarm(benchmark::State& state) {
+    // The swarm's points come from the system timer, which reads the host's clock: whatever timer an
+    // earlier benchmark left behind, this one brings its own machine and host.
+    fl::capture::CaptureHost host{fl::capture::CaptureOptions{}};
+    fl::platform::set_host(&host);
+    fl::pc::reset_machine();
     fl::build_row_offset_table();
     fl::init_line_swarm();
+    fl::platform::set_host(nullptr);
     for (auto _ : state) {
         fl::fill_back_buffer(fl::SWARM_KEY);
         fl::draw_line_swarm();
