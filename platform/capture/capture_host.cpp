@@ -128,7 +128,7 @@ void CaptureHost::take_refresh(std::uint32_t k) {
     if (!want_png && !options_.on_refresh) return;
     const pc::VgaState vga = pc::vga_state();
     const std::uint8_t* memory = platform::video_memory();
-    for (std::uint32_t i = 0; i < platform::VIDEO_MEMORY_SIZE; ++i) shown_[i] = memory[i] & vga.pel_mask;
+    pc::apply_pel_mask(memory, vga.pel_mask, shown_.data(), platform::VIDEO_MEMORY_SIZE);
     if (want_png && !pictures_.write(frame_name(options_.output_dir, index), shown_.data(), vga.palette)) {
         finish();
         std::fprintf(stderr, "firstlight: %s\n", error_.c_str());
