@@ -52,7 +52,8 @@ void init_device(const DeviceChoice& c) {
     const std::uint8_t irq = c.type == fl::DEVICE_GUS ? 11 : blaster ? 7 : 0;
     const std::uint16_t port = c.type == fl::DEVICE_GUS || blaster ? 0x220 : 0;
     const std::uint8_t flags = c.type == fl::DEVICE_GUS ? 0 : c.flags;
-    fl::player_call(1, static_cast<std::uint8_t>(c.type | flags), c.rate_index, irq, 0, port);
+    const auto ah = static_cast<std::uint8_t>(c.type | flags);
+    fl::player_call(fl::PlayerFunction::init_device, ah, c.rate_index, irq, 0, port);
 }
 
 void require(bool condition, const char* what) {
@@ -89,16 +90,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const DeviceChoice device = choose_device(data, size);
     init_device(device);
     fl::player_set_module_size(static_cast<std::uint32_t>(size));
-    if (fl::player_call(7, 0, 0, 0, 0, SEGMENT)) return 0;
-    if (device.amplify) fl::player_call(10, 0, device.amplification);
-    fl::player_call(2);
+    if (fl::player_call(fl::PlayerFunction::load_module, 0, 0, 0, 0, SEGMENT)) return 0;
+    if (device.amplify) fl::player_call(fl::PlayerFunction::set_amplification, 0, device.amplification);
+    fl::player_call(fl::PlayerFunction::start);
     check_state();
     for (int i = 0; i < TICKS; ++i) {
         fl::player_tick();
         check_state();
         // Now and then move the position from outside, as function 8 would.
         if (i == TICKS / 2 && size > 0) {
-            fl::player_call(8, data[size - 1]);
+            fl::player_call(fl::PlayerFunction::set_order, data[size - 1]);
             check_state();
         }
     }
@@ -106,9 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static std::int16_t block[BLOCK_FRAMES * 2];
     for (std::size_t b = 0; b < RENDER_BLOCKS; ++b) {
         fl::platform::render_audio(block, BLOCK_FRAMES, 44100);
-        fl::player_call(4);
+        fl::player_call(fl::PlayerFunction::poll);
         check_state();
     }
-    fl::player_call(3);
+    fl::player_call(fl::PlayerFunction::stop);
     return 0;
 }

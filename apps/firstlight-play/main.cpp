@@ -100,8 +100,9 @@ void init_device(const Options& options) {
     if (options.wide) ah |= 0x40;
     const std::uint8_t irq = type == fl::DEVICE_GUS ? CARD_IRQ : blaster ? SB_IRQ : 0;
     const std::uint16_t port = type == fl::DEVICE_GUS ? CARD_PORT : blaster ? SB_PORT : 0;
-    if (fl::player_call(1, ah, options.rate_index.value_or(DEFAULT_RATE_INDEX), irq, 0, port) &&
-        type != fl::DEVICE_GUS) {
+    const std::uint8_t rate_index = options.rate_index.value_or(DEFAULT_RATE_INDEX);
+    const bool carry = fl::player_call(fl::PlayerFunction::init_device, ah, rate_index, irq, 0, port);
+    if (carry && type != fl::DEVICE_GUS) {
         fl::play::fail("the sound device did not answer its set-up");
     }
 }
@@ -113,22 +114,22 @@ void prepare(const Options& options, const Song& song) {
     std::memcpy(fl::platform::linear_memory() + MODULE_SEGMENT * 16U, song.data.data(), song.data.size());
     init_device(options);
     fl::player_set_module_size(static_cast<std::uint32_t>(song.data.size()));
-    if (fl::player_call(7, 0, 0, 0, 0, MODULE_SEGMENT)) {
+    if (fl::player_call(fl::PlayerFunction::load_module, 0, 0, 0, 0, MODULE_SEGMENT)) {
         throw FileError(song.path + ": " + fl::describe_load_error(fl::player_load_error()));
     }
-    if (options.amplification) fl::player_call(10, 0, *options.amplification);
+    if (options.amplification) fl::player_call(fl::PlayerFunction::set_amplification, 0, *options.amplification);
 }
 
 // Runs the sequencer alone, as the device's timer would, until the song is done or the limit.
 void run_ticks(const Options& options, std::uint64_t limit_us) {
     fl::play::tracker.begin(options.repeat);
-    fl::player_call(2);
+    fl::player_call(fl::PlayerFunction::start);
     fl::play::tracker.started();
     while (!fl::play::tracker.end_us() && fl::play::tracker.mix_us() < limit_us && fl::play::stop_signal() == 0) {
         fl::player_tick();
         fl::play::tracker.after_tick();
     }
-    fl::player_call(3);
+    fl::player_call(fl::PlayerFunction::stop);
 }
 
 // Reads and checks a file and measures its length with a dry run of the sequencer.
@@ -228,7 +229,7 @@ private:
         const auto started = std::chrono::steady_clock::now();
         fl::module_player.after_tick = fl::play::tracker_after_tick;
         fl::play::tracker.begin(options_.repeat);
-        fl::player_call(2);
+        fl::player_call(fl::PlayerFunction::start);
         fl::play::tracker.started();
         std::vector<std::int16_t> block(BLOCK_FRAMES * 2);
         std::uint64_t frames = 0;
@@ -240,7 +241,7 @@ private:
                 trace_.discard();
                 fl::play::fail(*options_.wav + ": " + wav.error());
             }
-            fl::player_call(4);  // the software mixer refills what the device has played
+            fl::player_call(fl::PlayerFunction::poll);  // the software mixer refills what the device has played
             frames += BLOCK_FRAMES;
             if (progress && frames % (BLOCK_FRAMES * 10) == 0 &&
                 std::chrono::steady_clock::now() - started > std::chrono::seconds(1)) {
@@ -251,7 +252,7 @@ private:
                 shown = true;
             }
         }
-        fl::player_call(3);
+        fl::player_call(fl::PlayerFunction::stop);
         fl::module_player.after_tick = nullptr;
         if (shown) std::fputc('\n', stderr);
         return fl::play::stop_signal() == 0;
@@ -264,7 +265,7 @@ private:
         std::string error;
         fl::module_player.after_tick = fl::play::tracker_after_tick;
         fl::play::tracker.begin(options_.repeat);
-        fl::player_call(2);
+        fl::player_call(fl::PlayerFunction::start);
         fl::play::tracker.started();
         if (!audio.open(error)) {
             fl::play::fail("no audio device (" + error + "); render to a file with --wav OUT.wav");
@@ -288,7 +289,7 @@ private:
                 if (key == fl::play::Key::back || key == fl::play::Key::forward) {
                     seek(song, key == fl::play::Key::forward);
                 }
-                fl::player_call(4);
+                fl::player_call(fl::PlayerFunction::poll);
             }
             const std::uint64_t out_us = frames_to_us(audio.frames_rendered());
             fl::platform::cli();
@@ -304,7 +305,7 @@ private:
             }
             if (done || out_us >= limit_us() || quit || fl::play::stop_signal() != 0) break;
         }
-        fl::player_call(3);
+        fl::player_call(fl::PlayerFunction::stop);
         audio.close();
         fl::module_player.after_tick = nullptr;
         // On a terminal the line ends where it stands; elsewhere only the last state is written.
@@ -322,7 +323,7 @@ private:
             if (order < 0 || order >= p.order_count || p.orders[static_cast<std::size_t>(order)] == 0xFF) return;
             if (p.orders[static_cast<std::size_t>(order)] != 0xFE) break;
         }
-        fl::player_call(8, static_cast<std::uint8_t>(order));
+        fl::player_call(fl::PlayerFunction::set_order, static_cast<std::uint8_t>(order));
         const std::uint64_t start = song.order_start[static_cast<std::size_t>(order)];
         fl::platform::cli();
         fl::play::tracker.seek(start == fl::play::SongTracker::UNKNOWN ? 0 : start);
