@@ -9,9 +9,9 @@
 #include <sys/stat.h>
 
 #include "platform/audio.h"
-#include "platform/pc/pel_mask.h"
 #include "platform/console.h"
 #include "platform/pc/keyboard.h"
+#include "platform/pc/vga.h"
 
 namespace fl::capture {
 namespace {

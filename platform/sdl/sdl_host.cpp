@@ -8,7 +8,6 @@
 
 #include "platform/console.h"
 #include "platform/pc/keyboard.h"
-#include "platform/pc/pel_mask.h"
 #include "platform/pc/ports.h"
 #include "platform/pc/vga.h"
 #include "platform/sdl/quiet_stderr.h"
