@@ -9,7 +9,9 @@
 namespace fl {
 namespace {
 
-constexpr std::uint32_t UPLOAD_TAIL = 512;  // bytes copied after each sample for the card's look-ahead
+// Bytes copied after each sample for the card's look-ahead. The module's last sample is followed
+// by bytes that repeat it, so its copy reads the same cycle (docs/fidelity.md).
+constexpr std::uint32_t UPLOAD_TAIL = 512;
 constexpr std::uint8_t PAN_LEFT = 3;
 constexpr std::uint8_t PAN_RIGHT = 12;
 

@@ -120,6 +120,8 @@ void start() {
     }
 }
 
+// DMA channel 1 is left unmasked and the speaker gate bits set, as the original leaves them
+// (docs/fidelity.md).
 void stop() {
     PlayerState& s = module_player.state;
     platform::outb(pc::PIC_MASTER_COMMAND, pc::PIC_END_OF_INTERRUPT);
