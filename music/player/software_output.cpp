@@ -166,8 +166,6 @@ void poll() {
     s.mixed_up_to = position;
 }
 
-void nothing() {}
-void nothing_for(std::uint8_t) {}
 
 }  // namespace
 
@@ -181,20 +179,20 @@ std::uint8_t* output_ring() { return platform::linear_memory() + output_ring_add
 
 const VoiceOutput SOFTWARE_OUTPUT = {
     .init = init,
-    .module_loaded = nothing,
+    .module_loaded = no_work,
     .start = start,
     .stop = stop,
     .poll = poll,
     .amplification_changed = build_volume_tables,
     .note_off = mixer_stop,
     .note = mixer_note,
-    .volume_given = nothing_for,  // read as it mixes
+    .volume_given = no_work_for,  // read as it mixes
     .offset_given = mixer_offset_given,
     .hold = mixer_stop,
-    .tempo_changed = nothing,  // the ticks follow samples_per_tick
-    .end_of_row = nothing,
+    .tempo_changed = no_work,  // the ticks follow samples_per_tick
+    .end_of_row = no_work,
     .set_pitch = compute_step,
-    .ramp_to_volume = nothing_for,
+    .ramp_to_volume = no_work_for,  // so is the volume of a slide
     .cut = mixer_stop,
     .retrigger = mixer_retrigger,
     .delayed_start = mixer_resume,
