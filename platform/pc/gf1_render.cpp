@@ -12,9 +12,11 @@
 namespace fl::pc::gf1 {
 namespace {
 
-// Eight voices at full volume, panned hard and playing full-scale data, stay just below full scale:
-// 8 x 0.488 x 0.951 x 0.25 = 0.93.
-constexpr float MASTER_LEVEL = 0.25F;
+// The card's output level, set for music as it is written rather than for the worst case: the
+// soundtrack and most modules peak well below full scale here, at the loudness other players give
+// the same files. Eight voices at full volume, panned hard and playing full-scale data, would reach
+// 8 x 0.488 x 0.951 x 0.65 = 2.4; such sums are clipped at full scale on the way out, never wrapped.
+constexpr float MASTER_LEVEL = 0.65F;
 constexpr std::size_t MAX_CHUNK = 256;  // output samples mixed between looks at the timer
 
 struct Tables {
