@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/audio.h"
 #include "platform/pc/keyboard.h"
@@ -36,6 +37,7 @@ WebHost::WebHost(const page::Mode& mode)
 
 void WebHost::finish(int status) {
     render_audio_to(now_);
+    send_audio();
     if (mode_.capture) page::capture_done(capture_.lines(), capture_.audio_line());
     page::show_ended(status);
 }
@@ -55,12 +57,16 @@ void WebHost::render_audio_to(std::uint64_t time) {
         if (mode_.capture) {
             capture_.add_audio(audio_block_.data(), n);
         } else {
-            audio_out_.resize(n * 2);
-            for (std::size_t i = 0; i < n * 2; ++i) audio_out_[i] = static_cast<float>(audio_block_[i]) / 32768.0F;
-            page::play_audio(audio_out_.data(), n);
+            for (const std::int16_t sample : audio_block_) audio_out_.push_back(static_cast<float>(sample) / 32768.0F);
         }
         audio_frames_ += n;
     }
+}
+
+void WebHost::send_audio() {
+    if (audio_out_.empty()) return;
+    page::play_audio(audio_out_.data(), audio_out_.size() / 2);
+    audio_out_.clear();
 }
 
 void WebHost::advance_to(std::uint64_t target) {
@@ -80,8 +86,20 @@ void WebHost::take_refresh(std::uint32_t k) {
                          platform::video_memory(), pc::vga_state());
 }
 
+bool WebHost::picture_changed(const pc::VgaState& vga) {
+    const std::uint8_t* memory = platform::video_memory();
+    const bool same = painted_once_ && vga.pel_mask == painted_.pel_mask && std::memcmp(&vga.palette, &painted_.palette, sizeof vga.palette) == 0 &&
+                      std::equal(memory, memory + 64000, painted_pixels_.begin());
+    if (same) return false;
+    painted_ = vga;
+    std::copy(memory, memory + 64000, painted_pixels_.begin());
+    painted_once_ = true;
+    return true;
+}
+
 void WebHost::paint() {
     const pc::VgaState vga = pc::vga_state();
+    if (!picture_changed(vga)) return;
     std::uint32_t colours[256];
     for (int i = 0; i < 256; ++i) {
         const pc::DacColour& c = vga.palette[static_cast<std::size_t>(i)];
@@ -143,6 +161,7 @@ void WebHost::pace(std::uint32_t k) {
         return;
     }
     if (now >= due) return;
+    send_audio();
     paint();
     while (page::now_ms() < due) page::wait_frame();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/pc/vga.h"
 #include "platform/web/capture_lines.h"
 #include "platform/web/page.h"
 
@@ -42,6 +43,9 @@ private:
     void pace(std::uint32_t k);
     void take_page_input();
     void wait_while_paused();
+    void send_audio();
+    // False when the display shows what it showed at the last paint (text pages, the closing).
+    bool picture_changed(const pc::VgaState& vga);
     void paint();
     void save_screenshot(std::uint32_t index);
     std::uint64_t due_audio_frames(std::uint64_t time) const;
@@ -57,6 +61,9 @@ private:
     std::vector<std::int16_t> audio_block_;
     std::vector<float> audio_out_;
     std::vector<std::uint8_t> rgba_;
+    pc::VgaState painted_;
+    std::vector<std::uint8_t> painted_pixels_ = std::vector<std::uint8_t>(64000);
+    bool painted_once_ = false;
 
     // Pacing: refresh `anchor_refresh_` is shown at `anchor_ms_` on the page's clock.
     std::uint32_t anchor_refresh_ = 0;
