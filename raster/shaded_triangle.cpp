@@ -15,7 +15,7 @@ EdgeWalk walk(std::uint8_t from, std::uint8_t to) {
 }
 
 // The span of one row between the middle side at (a, shade_a) and the long side at (b, shade_b),
-// drawn from the smaller column; the larger column is left out.
+// drawn from the smaller column; the larger column is left out (docs/fidelity.md).
 void fill_span(std::int64_t row, std::int32_t a, std::uint8_t shade_a, std::int32_t b, std::uint8_t shade_b) {
     if (a == b) return;
     const bool mid_first = b >= a;

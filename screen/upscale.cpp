@@ -3,12 +3,13 @@
 #include <cstring>
 
 #include "screen/frame_buffer.h"
+#include "screen/palette.h"
 
 namespace fl {
 
 std::array<std::uint8_t, LERP4_TABLE_SIZE> lerp4_table{};
 std::array<std::uint8_t, (UPSCALE_ROWS + 1) * UPSCALE_ROW_BYTES> upscale_rows{};
-std::uint8_t upscale_colour_offset = 64;
+std::uint8_t upscale_colour_offset = RAMP_FIRST_ENTRY;
 
 namespace {
 
@@ -49,7 +50,8 @@ void build_lerp4_table() {
 
 void upscale_4x() {
     // Widen: the picture is one run of 4,000 pixels, so a row's last pixel runs towards the first
-    // pixel of the next row; the very last one runs towards 0, like the zero row below it.
+    // pixel of the next row; the very last one runs towards 0, like the zero row below it
+    // (docs/fidelity.md).
     for (std::size_t i = 0; i < SOURCE_PIXELS; ++i) {
         const std::uint8_t next = i + 1 < SOURCE_PIXELS ? back_buffer[i + 1] : 0;
         std::memcpy(&upscale_rows[4 * i], lerp4(back_buffer[i], next), 4);
