@@ -291,7 +291,9 @@ private:
                 }
                 fl::player_call(fl::PlayerFunction::poll);
             }
-            const std::uint64_t out_us = frames_to_us(audio.frames_rendered());
+            // What has been heard: the device's own buffer still holds the last frames handed over.
+            const std::uint64_t handed = audio.frames_rendered();
+            const std::uint64_t out_us = frames_to_us(handed - std::min<std::uint64_t>(handed, audio.buffer_frames()));
             fl::platform::cli();
             const bool done = song_done(out_us);
             fl::play::StatusLine status = status_of(song, fl::play::tracker.heard(out_us), volume_db_);

@@ -277,6 +277,26 @@ TEST(FirstlightPlay, RepeatsFilesInTurnAndStandardOutput) {
     EXPECT_EQ(le32({r.output.begin(), r.output.end()}, 40), 0xFFFFFFFFU);
 }
 
+TEST(FirstlightPlay, InformationOptionsAndAMissingAudioDevice) {
+    struct Case {
+        std::string command;
+        int status;
+        std::string text;
+    };
+    const Case cases[] = {
+        {PLAYER + " --version", 0, "firstlight-play " FL_VERSION "\n"},
+        {PLAYER + " --help-keys", 0, "left, right   one order back, one order forward"},
+        {PLAYER + " --help", 0, "q, Escape     quit"},
+        {"SDL_AUDIODRIVER=bogus " + PLAYER + " " + tone_module("nodevice.s3m", 2), 2,
+         "firstlight-play: no audio device (Audio target 'bogus' not available); render to a file with --wav"},
+    };
+    for (const Case& c : cases) {
+        const fl::testing::CommandResult r = fl::testing::run_command(c.command);
+        EXPECT_EQ(r.status, c.status) << c.command;
+        EXPECT_NE(r.output.find(c.text), std::string::npos) << c.command << ": " << r.output;
+    }
+}
+
 TEST(FirstlightPlay, AFailedWriteLeavesNoFiles) {
     const std::string module = tone_module("full.s3m", 64);
     const std::string wav = FL_BINARY_DIR "/full.wav";
