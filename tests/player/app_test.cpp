@@ -210,7 +210,19 @@ TEST(FirstlightPlay, StopSignalsEndLivePlayAndRendersWithTheirStatus) {
             }
             _exit(127);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(c.render ? 100 : 500));
+        // Under way: the song announced (and for a render, a second of it written).
+        const auto started = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - started < std::chrono::seconds(10)) {
+            const bool announced = [&] {
+                const std::vector<char> printed = read_bytes(out);
+                return std::string(printed.begin(), printed.end()).find("instruments") != std::string::npos;
+            }();
+            std::error_code error;
+            const auto written = std::filesystem::file_size(wav, error);
+            if (announced && (!c.render || (!error && written > 44U + 44100U * 4U))) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.render ? 0 : 200));
         const auto sent = std::chrono::steady_clock::now();
         kill(child, c.signal_number);
         int status = 0;
