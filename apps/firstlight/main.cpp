@@ -26,6 +26,10 @@ constexpr const char* USAGE =
     "  --window WxH          start with a window of W x H pixels\n"
     "  --unpaced             draw the unpaced scenes as fast as the machine can\n"
     "  --square-pixels       show the picture without the 4:3 aspect correction\n"
+    "  --scale MODE          sharp (the default): the largest 4:3 picture, every row as tall;\n"
+    "                        integer: whole multiples only, with borders; fill: the largest 4:3\n"
+    "                        picture, nearest pixel\n"
+    "  --vsync on|off        wait for the display's refresh when presenting (on by default)\n"
     "  --silent              run without an audio device (the music is rendered but not played)\n"
     "  --capture DIR         run without a display on a virtual clock and write every refresh\n"
     "                        (DIR/NNNNNN.png), DIR/frames.tsv and DIR/audio.wav\n"
@@ -84,6 +88,14 @@ Options parse_options(int argc, char** argv) {
             options.sdl.square_pixels = true;
         } else if (arg == "--silent") {
             options.sdl.silent = true;
+        } else if (arg == "--scale") {
+            const auto mode = fl::sdl::parse_scale_mode(value("a mode"));
+            if (!mode) usage_error("--scale takes sharp, integer or fill");
+            options.sdl.scale = *mode;
+        } else if (arg == "--vsync") {
+            const std::string_view state = value("on or off");
+            if (state != "on" && state != "off") usage_error("--vsync takes on or off");
+            options.sdl.vsync = state == "on";
         } else if (arg == "--window") {
             const std::string_view size = value("a size WxH");
             const std::size_t x = size.find('x');

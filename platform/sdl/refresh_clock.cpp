@@ -1,13 +1,14 @@
 #include "platform/sdl/refresh_clock.h"
 
-#include <thread>
+#include <time.h>
+
+#include <cerrno>
 
 namespace fl::sdl {
 namespace {
 
 constexpr std::uint64_t NS_PER_SECOND = 1000000000ULL;
 constexpr std::uint64_t TIMER_INPUT_HZ = 1193182ULL;
-constexpr auto SPIN_MARGIN = std::chrono::microseconds(500);
 
 }  // namespace
 
@@ -38,8 +39,16 @@ std::uint64_t RefreshClock::timer_input_clocks(Clock::time_point t) const {
 }
 
 void RefreshClock::wait_until(Clock::time_point deadline) {
-    if (Clock::now() + SPIN_MARGIN < deadline) std::this_thread::sleep_until(deadline - SPIN_MARGIN);
-    while (Clock::now() < deadline) std::this_thread::yield();
+    // steady_clock is CLOCK_MONOTONIC: sleep to the absolute time, so neither a late wake-up nor a
+    // signal adds up, and no core spins.
+    static_assert(Clock::is_steady);
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
+    if (ns <= 0) return;
+    timespec at{};
+    at.tv_sec = static_cast<time_t>(ns / static_cast<std::int64_t>(NS_PER_SECOND));
+    at.tv_nsec = static_cast<long>(ns % static_cast<std::int64_t>(NS_PER_SECOND));
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+    }
 }
 
 }  // namespace fl::sdl

@@ -21,8 +21,7 @@ public:
     bool in_retrace(Clock::time_point t) const;
     std::uint64_t timer_input_clocks(Clock::time_point t) const;
 
-    // Sleeps until `deadline`, then spins the last part so the wake-up is not late by the
-    // scheduler's slack.
+    // Sleeps until `deadline` on the monotonic clock.
     static void wait_until(Clock::time_point deadline);
 
 private:

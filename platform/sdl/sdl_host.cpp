@@ -47,7 +47,7 @@ bool SdlHost::open(std::string& error) {
     }
     std::string reason;
     const WindowOptions window{options_.fullscreen, options_.window_width, options_.window_height,
-                               options_.square_pixels};
+                               options_.square_pixels, options_.scale, options_.vsync};
     if (!window_.open(window, reason)) {
         error = "cannot open a window (" + reason + "); use --capture DIR to run without one";
         return false;
@@ -78,6 +78,9 @@ void SdlHost::handle_event(const SDL_Event& event) {
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) close_requested_ = true;
             if (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) window_.display_changed();
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                window_.invalidate();
+            }
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
@@ -124,9 +127,9 @@ void SdlHost::wait_vertical_retrace() {
     pump_events();
     leave_if_closed();
     const std::uint64_t k = clock_.refreshes_by(RefreshClock::Clock::now()) + 1;
-    RefreshClock::wait_until(clock_.refresh_time(k));
+    wait_presenting(clock_.refresh_time(k));
     presented_since_wait_ = false;
-    window_.show_picture();
+    window_.take_picture();
     last_shown_refresh_ = k;
     pump_events();
 }
@@ -143,9 +146,21 @@ void SdlHost::after_present() {
     // Unpaced frames never wait for a refresh, but the display still shows video memory at each one.
     const std::uint64_t refresh = clock_.refreshes_by(RefreshClock::Clock::now());
     if (refresh > last_shown_refresh_) {
-        window_.show_picture();
+        window_.take_picture();
         last_shown_refresh_ = refresh;
     }
+    window_.present_if_due();
+}
+
+// Sleeps until the deadline, presenting the waiting picture on the way when the display is due.
+void SdlHost::wait_presenting(RefreshClock::Clock::time_point deadline) {
+    for (;;) {
+        const auto due = window_.present_due();
+        if (!due || *due >= deadline) break;
+        RefreshClock::wait_until(*due);
+        window_.present_if_due();
+    }
+    RefreshClock::wait_until(deadline);
 }
 
 bool SdlHost::in_vertical_retrace() { return clock_.in_retrace(RefreshClock::Clock::now()); }

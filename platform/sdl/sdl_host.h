@@ -6,6 +6,7 @@
 #include "platform/host.h"
 #include "platform/sdl/refresh_clock.h"
 #include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/picture_layout.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/tick_thread.h"
 
@@ -20,6 +21,8 @@ struct SdlOptions {
     bool unpaced = false;
     bool square_pixels = false;  // no 4:3 correction
     bool silent = false;         // audio rendered at the device's pace but not played
+    ScaleMode scale = ScaleMode::SHARP;
+    bool vsync = true;
 };
 
 class SdlHost final : public platform::Host {
@@ -55,6 +58,7 @@ public:
 private:
     void pump_events();
     void leave_if_closed();
+    void wait_presenting(RefreshClock::Clock::time_point deadline);
 
     SdlOptions options_;
     RefreshClock clock_;
