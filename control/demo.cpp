@@ -1,5 +1,6 @@
 #include "control/demo.h"
 
+#include "control/scenes.h"
 #include "control/tick_clock.h"
 #include "control/timeline.h"
 #include "geometry/line_swarm.h"
@@ -7,6 +8,7 @@
 #include "geometry/render_pipeline.h"
 #include "music/music.h"
 #include "platform/host.h"
+#include "platform/pc/ports.h"
 #include "raster/discs.h"
 #include "screen/frame_buffer.h"
 #include "screen/palette.h"
@@ -18,12 +20,11 @@
 namespace fl {
 namespace {
 
-constexpr std::uint16_t KEYBOARD_DATA = 0x60;
 constexpr std::uint8_t SCAN_ESCAPE = 1;
 
 }  // namespace
 
-bool escape_pressed() { return platform::inb(KEYBOARD_DATA) == SCAN_ESCAPE; }
+bool escape_pressed() { return platform::inb(pc::KEYBOARD_DATA) == SCAN_ESCAPE; }
 
 bool end_frame() {
     present_frame();
@@ -45,8 +46,9 @@ void escape_path() {
 }
 
 void run_demo() {
+    reset_demo_state();
     platform::report_tick_counter(&tick_count);
-    platform::report_scene("0");
+    platform::report_scene(stage_info(Stage::intro).label);
     platform::sti();
     build_row_offset_table();
     init_line_swarm();
@@ -57,7 +59,7 @@ void run_demo() {
     platform::set_video_mode(platform::VIDEO_MODE_13H);
     load_scene_palette(Ramp::one);
     select_mesh(mesh_1);
-    text_reveal_count = 40;
+    text_reveal_count = PAGE_BYTES;
     try {
         run_intro();
         music_start();

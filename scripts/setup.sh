@@ -1,7 +1,7 @@
 # Shared by ./run and ./test: installs what the build needs, then configures and builds.
 # Usage: . scripts/setup.sh; fl_setup BUILD_DIR [cmake options...]
 
-FL_PACKAGES="cmake g++ make pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev"
+FL_PACKAGES="cmake g++ make pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev python3"
 
 fl_missing_packages() {
     local missing=""

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/pc/port_bus.h"
+#include "platform/pc/ports.h"
 
 namespace fl::pc {
 namespace {
@@ -28,8 +29,35 @@ bool owns_gate() { return gate_owner.load(std::memory_order_acquire) == std::thi
 bool line_masked(std::uint8_t irq) {
     if (irq < 8) return (master_mask.load() >> irq) & 1U;
     // A slave line also passes the master's cascade line, IRQ 2.
-    return ((slave_mask.load() >> (irq - 8)) & 1U) || ((master_mask.load() >> 2) & 1U);
+    return ((slave_mask.load() >> (irq - 8)) & 1U) || ((master_mask.load() >> PIC_CASCADE_IRQ) & 1U);
 }
+
+// Marks this thread as inside a handler for a scope, also when the handler throws.
+class InHandler {
+public:
+    InHandler() : was_handling_(handling_interrupt) { handling_interrupt = true; }
+    ~InHandler() { handling_interrupt = was_handling_; }
+    InHandler(const InHandler&) = delete;
+    InHandler& operator=(const InHandler&) = delete;
+
+private:
+    bool was_handling_;
+};
+
+// The gate taken for one delivery and given back on every way out, a throwing handler included.
+class DeliveryGate {
+public:
+    DeliveryGate() {
+        gate.lock();
+        gate_owner.store(std::this_thread::get_id(), std::memory_order_release);
+    }
+    ~DeliveryGate() {
+        gate_owner.store(std::thread::id{}, std::memory_order_release);
+        gate.unlock();
+    }
+    DeliveryGate(const DeliveryGate&) = delete;
+    DeliveryGate& operator=(const DeliveryGate&) = delete;
+};
 
 void run_handler(std::uint8_t irq) {
     const platform::InterruptHandler handler = vectors[platform::irq_vector(irq)].load();
@@ -38,10 +66,8 @@ void run_handler(std::uint8_t irq) {
         ++counters.delivered[irq];
     }
     if (!handler) return;
-    const bool was_handling = handling_interrupt;
-    handling_interrupt = true;
+    const InHandler in_handler;
     handler();
-    handling_interrupt = was_handling;
 }
 
 // With the gate held: deliver what was raised meanwhile, lowest line first (the PIC's priority).
@@ -58,19 +84,19 @@ void drain_pending() {
 class InterruptController final : public PortDevice {
 public:
     std::uint8_t read8(std::uint16_t port) override {
-        if (port == 0x21) return master_mask.load();
-        if (port == 0xA1) return slave_mask.load();
+        if (port == PIC_MASTER_DATA) return master_mask.load();
+        if (port == PIC_SLAVE_DATA) return slave_mask.load();
         return 0;
     }
     void write8(std::uint16_t port, std::uint8_t value) override {
         switch (port) {
-            case 0x21: master_mask.store(value); break;
-            case 0xA1: slave_mask.store(value); break;
-            case 0x20:
-            case 0xA0:
-                if (value == 0x20) {
+            case PIC_MASTER_DATA: master_mask.store(value); break;
+            case PIC_SLAVE_DATA: slave_mask.store(value); break;
+            case PIC_MASTER_COMMAND:
+            case PIC_SLAVE_COMMAND:
+                if (value == PIC_END_OF_INTERRUPT) {
                     const std::lock_guard lock(counters_mutex);
-                    ++(port == 0x20 ? counters.master_eoi : counters.slave_eoi);
+                    ++(port == PIC_MASTER_COMMAND ? counters.master_eoi : counters.slave_eoi);
                 }
                 break;
             default: break;
@@ -83,8 +109,8 @@ InterruptController controller;
 }  // namespace
 
 void install_interrupt_controller() {
-    claim_ports(0x20, 2, &controller);
-    claim_ports(0xA0, 2, &controller);
+    claim_ports(PIC_MASTER_COMMAND, 2, &controller);
+    claim_ports(PIC_SLAVE_COMMAND, 2, &controller);
 }
 
 std::uint8_t pic_mask(bool slave) { return slave ? slave_mask.load() : master_mask.load(); }
@@ -133,7 +159,7 @@ void sti() {
     pc::gate.unlock();
 }
 
-bool interrupts_enabled() { return !(pc::owns_gate() && pc::main_flow_disabled); }
+bool holds_no_interrupt_gate() { return !(pc::owns_gate() && pc::main_flow_disabled); }
 
 void raise_irq(std::uint8_t irq) {
     if (irq >= 16) return;
@@ -146,12 +172,9 @@ void raise_irq(std::uint8_t irq) {
         pc::pending_irqs.fetch_or(1U << irq);
         return;
     }
-    pc::gate.lock();
-    pc::gate_owner.store(std::this_thread::get_id(), std::memory_order_release);
+    const pc::DeliveryGate delivery;
     pc::run_handler(irq);
     pc::drain_pending();
-    pc::gate_owner.store(std::thread::id{}, std::memory_order_release);
-    pc::gate.unlock();
 }
 
 }  // namespace fl::platform

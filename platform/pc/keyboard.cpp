@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/pc/port_bus.h"
+#include "platform/pc/ports.h"
 
 namespace fl::pc {
 namespace {
@@ -16,7 +17,7 @@ constexpr std::size_t QUEUE_LIMIT = 16;
 class Keyboard final : public PortDevice {
 public:
     std::uint8_t read8(std::uint16_t port) override {
-        if (port != 0x60) return 0xFF;
+        if (port != KEYBOARD_DATA) return 0xFF;
         const std::lock_guard lock(mutex_);
         const std::uint8_t value = output_;
         unread_make_ = false;
@@ -63,7 +64,7 @@ Keyboard keyboard;
 }  // namespace
 
 void install_keyboard() {
-    claim_ports(0x60, 1, &keyboard);
+    claim_ports(KEYBOARD_DATA, 1, &keyboard);
     keyboard.reset();
 }
 

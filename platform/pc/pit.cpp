@@ -6,6 +6,7 @@
 #include "platform/pc/pc_speaker.h"
 #include "platform/pc/pit_sample_clock.h"
 #include "platform/pc/port_bus.h"
+#include "platform/pc/ports.h"
 
 namespace fl::pc {
 namespace {
@@ -16,19 +17,29 @@ public:
 
     std::uint32_t running_count() const {
         const std::uint64_t clocks = clocks_now();
-        if (mode() == 0) {
-            // Mode 0 counts down by one per clock from the loaded value and wraps on past 0.
-            return static_cast<std::uint32_t>((divisor - (clocks - load_clock)) & 0xFFFF);
+        switch (mode()) {
+            case 0:
+                // Mode 0 counts down by one per clock from the loaded value and wraps on past 0.
+                return static_cast<std::uint32_t>((divisor - (clocks - load_clock)) & 0xFFFF);
+            case 2:
+                // Mode 2 counts down by one per clock, from the divisor to 1, then reloads.
+                return static_cast<std::uint32_t>((divisor - (clocks - load_clock) % divisor) & 0xFFFF);
+            default: {
+                // Mode 3 counts down by two per input clock and reloads every half period.
+                const std::uint32_t half = divisor / 2 ? divisor / 2 : 1;
+                return static_cast<std::uint32_t>(divisor - 2 * (clocks % half)) & 0xFFFF;
+            }
         }
-        // Mode 3 counts down by two per input clock and reloads every half period.
-        const std::uint32_t half = divisor / 2 ? divisor / 2 : 1;
-        return static_cast<std::uint32_t>(divisor - 2 * (clocks % half)) & 0xFFFF;
     }
 
-    std::uint8_t mode() const { return static_cast<std::uint8_t>((command >> 1) & 0x07); }
+    // Modes 6 and 7 are modes 2 and 3 (bit 2 of the mode field is ignored there).
+    std::uint8_t mode() const {
+        const auto m = static_cast<std::uint8_t>((command >> 1) & 0x07);
+        return m >= 6 ? static_cast<std::uint8_t>(m - 4) : m;
+    }
 
     std::uint8_t read8(std::uint16_t port) override {
-        if (port != 0x40) return 0xFF;
+        if (port != PIT_CHANNEL_0) return 0xFF;
         const std::lock_guard lock(mutex);
         // A program that reads the counter in a tight loop sees it move between reads on a real
         // machine: model the time each read takes, with the irregularity of a real bus, so that
@@ -49,12 +60,12 @@ public:
         std::uint32_t loaded = 0;
         {
             const std::lock_guard lock(mutex);
-            if (port == 0x43) {
+            if (port == PIT_COMMAND) {
                 if ((value >> 6) == 2) {
                     pc_speaker_timer_command(value);
                     return;
                 }
-                if (value == 0x00) {  // latch channel 0's count
+                if (value == PIT_LATCH_CHANNEL_0) {
                     latched_count = running_count();
                     latched = true;
                     read_high = false;
@@ -67,7 +78,7 @@ public:
                 }
                 return;
             }
-            if (port != 0x40) return;
+            if (port != PIT_CHANNEL_0) return;
             if (!write_high) {
                 low_byte = value;
                 write_high = true;
@@ -98,7 +109,7 @@ public:
     std::uint64_t read_delay_clocks = 0;
     std::uint32_t jitter_state = 1;
     std::uint32_t divisor = 0x10000;
-    std::uint8_t command = 0x36;
+    std::uint8_t command = PIT_CHANNEL_0_SQUARE_WAVE;
     std::uint8_t low_byte = 0;
     bool write_high = false;
     bool read_high = false;
@@ -112,11 +123,11 @@ Pit pit;
 }  // namespace
 
 void install_pit() {
-    claim_ports(0x40, 1, &pit);
-    claim_ports(0x43, 1, &pit);
+    claim_ports(PIT_CHANNEL_0, 1, &pit);
+    claim_ports(PIT_COMMAND, 1, &pit);
     const std::lock_guard lock(pit.mutex);
     pit.divisor = 0x10000;
-    pit.command = 0x36;
+    pit.command = PIT_CHANNEL_0_SQUARE_WAVE;
     pit.write_high = pit.read_high = false;
     pit.latched = false;
     pit.load_clock = 0;
