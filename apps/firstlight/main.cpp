@@ -13,6 +13,7 @@
 #include "platform/host.h"
 #include "platform/pc/machine.h"
 #include "platform/sdl/sdl_host.h"
+#include "platform/sdl/volume.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ constexpr const char* USAGE =
     "                        integer: whole multiples only, with borders; fill: the largest 4:3\n"
     "                        picture, nearest pixel\n"
     "  --vsync on|off        wait for the display's refresh when presenting (on by default)\n"
+    "  --volume DB           start at this volume, in dB from -60 to +12 (0 by default)\n"
     "  --silent              run without an audio device (the music is rendered but not played)\n"
     "  --capture DIR         run without a display on a virtual clock and write every refresh\n"
     "                        (DIR/NNNNNN.png), DIR/frames.tsv and DIR/audio.wav\n"
@@ -96,6 +98,16 @@ Options parse_options(int argc, char** argv) {
             const std::string_view state = value("on or off");
             if (state != "on" && state != "off") usage_error("--vsync takes on or off");
             options.sdl.vsync = state == "on";
+        } else if (arg == "--volume") {
+            const std::string_view text = value("a number of dB");
+            const bool negative = !text.empty() && text[0] == '-';
+            const bool sign = !text.empty() && (text[0] == '-' || text[0] == '+');
+            const auto magnitude = parse_count(sign ? text.substr(1) : text);
+            const long db = magnitude ? (negative ? -static_cast<long>(*magnitude) : static_cast<long>(*magnitude)) : 0;
+            if (!magnitude || db < fl::sdl::VOLUME_MIN_DB || db > fl::sdl::VOLUME_MAX_DB) {
+                usage_error("--volume takes a whole number of dB from -60 to 12, for example -6");
+            }
+            options.sdl.volume_db = static_cast<int>(db);
         } else if (arg == "--window") {
             const std::string_view size = value("a size WxH");
             const std::size_t x = size.find('x');

@@ -24,6 +24,8 @@ public:
     // Stops the callback and closes the device; safe to call twice.
     void close();
     bool is_open() const { return device_ != 0; }
+    // The viewer's volume (volume.h), from any thread.
+    void set_volume_db(int db);
     // Stereo frames handed to the device so far.
     std::uint64_t frames_rendered() const { return frames_rendered_.load(std::memory_order_relaxed); }
 
@@ -33,6 +35,7 @@ private:
     std::uint32_t device_ = 0;
     bool subsystem_started_ = false;
     std::atomic<std::uint64_t> frames_rendered_{0};
+    std::atomic<std::int32_t> gain_{65536};
 };
 
 }  // namespace fl::sdl

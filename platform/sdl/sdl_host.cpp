@@ -3,12 +3,16 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/console.h"
 #include "platform/sdl/quiet_stderr.h"
 #include "platform/pc/keyboard.h"
 #include "platform/sdl/scancodes.h"
+#include "platform/sdl/screenshot.h"
+#include "platform/sdl/volume.h"
 
 namespace fl::sdl {
 namespace {
@@ -57,6 +61,8 @@ bool SdlHost::open(std::string& error) {
                 "); use --silent to run without sound, or --capture DIR to write the sound to a file";
         return false;
     }
+    volume_db_ = std::clamp(options_.volume_db, VOLUME_MIN_DB, VOLUME_MAX_DB);
+    audio_.set_volume_db(volume_db_);
     return true;
 }
 
@@ -84,6 +90,7 @@ void SdlHost::handle_event(const SDL_Event& event) {
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
+            if (host_key(event.key)) break;
             const SDL_Scancode key = event.key.keysym.scancode;
             const bool down = event.type == SDL_KEYDOWN;
             const bool enter = key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER;
@@ -97,6 +104,49 @@ void SdlHost::handle_event(const SDL_Event& event) {
         }
         default: break;
     }
+}
+
+bool SdlHost::host_key(const SDL_KeyboardEvent& key) {
+    const SDL_Scancode scancode = key.keysym.scancode;
+    const SDL_Keycode symbol = key.keysym.sym;
+    const bool down = key.type == SDL_KEYDOWN;
+    if (!down) {
+        if (scancode >= 0 && scancode < SDL_NUM_SCANCODES && host_keys_down_.test(scancode)) {
+            host_keys_down_.reset(scancode);
+            return true;
+        }
+        return false;
+    }
+    const bool first = key.repeat == 0;
+    const bool ctrl = (key.keysym.mod & KMOD_CTRL) != 0;
+    if (symbol == SDLK_q && ctrl) {
+        close_requested_ = true;
+    } else if (scancode == SDL_SCANCODE_F12) {
+        if (first) take_screenshot();
+    } else if (symbol == SDLK_PLUS || symbol == SDLK_KP_PLUS || symbol == SDLK_EQUALS) {
+        change_volume(VOLUME_STEP_DB);  // the key with + on it; held, it repeats
+    } else if (symbol == SDLK_MINUS || symbol == SDLK_KP_MINUS) {
+        change_volume(-VOLUME_STEP_DB);
+    } else {
+        return false;
+    }
+    if (scancode >= 0 && scancode < SDL_NUM_SCANCODES) host_keys_down_.set(scancode);
+    return true;
+}
+
+void SdlHost::take_screenshot() {
+    if (!window_.visible()) return;
+    std::string error;
+    const auto path =
+        write_screenshot(options_.screenshot_dir, window_.shown_pixels().data(), window_.shown_palette(), error);
+    std::fprintf(stderr, "firstlight: %s\n", path ? ("screenshot " + *path).c_str() : error.c_str());
+}
+
+void SdlHost::change_volume(int step_db) {
+    const int db = std::clamp(volume_db_ + step_db, VOLUME_MIN_DB, VOLUME_MAX_DB);
+    if (db != volume_db_) audio_.set_volume_db(db);
+    volume_db_ = db;
+    std::fprintf(stderr, volume_db_ > 0 ? "firstlight: volume +%d dB\n" : "firstlight: volume %d dB\n", volume_db_);
 }
 
 void SdlHost::pump_events() {

@@ -10,7 +10,9 @@
 #include "platform/sdl/sdl_window.h"
 #include "platform/tick_thread.h"
 
-union SDL_Event;
+#include <SDL_events.h>
+
+#include <bitset>
 
 namespace fl::sdl {
 
@@ -23,6 +25,8 @@ struct SdlOptions {
     bool silent = false;         // audio rendered at the device's pace but not played
     ScaleMode scale = ScaleMode::SHARP;
     bool vsync = true;
+    int volume_db = 0;                   // the viewer's volume (volume.h)
+    std::string screenshot_dir = ".";    // where F12 writes
 };
 
 class SdlHost final : public platform::Host {
@@ -57,6 +61,10 @@ public:
 
 private:
     void pump_events();
+    // The viewer's keys, which the demo never sees; true when the event was one.
+    bool host_key(const SDL_KeyboardEvent& key);
+    void take_screenshot();
+    void change_volume(int step_db);
     void leave_if_closed();
     void wait_presenting(RefreshClock::Clock::time_point deadline);
 
@@ -69,6 +77,9 @@ private:
     std::uint64_t last_shown_refresh_ = 0;
     bool presented_since_wait_ = false;
     bool close_requested_ = false;
+    int volume_db_ = 0;
+    // Keys whose press was the host's: their release is the host's too.
+    std::bitset<SDL_NUM_SCANCODES> host_keys_down_;
     bool quit_thrown_ = false;
 };
 

@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -132,10 +136,11 @@ protected:
         platform::set_host(nullptr);
     }
 
-    static void push_key(SDL_Scancode key, bool down, Uint16 mod = KMOD_NONE) {
+    static void push_key(SDL_Scancode key, bool down, Uint16 mod = KMOD_NONE, SDL_Keycode symbol = SDLK_UNKNOWN) {
         SDL_Event event{};
         event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
         event.key.keysym.scancode = key;
+        event.key.keysym.sym = symbol != SDLK_UNKNOWN ? symbol : SDL_GetKeyFromScancode(key);
         event.key.keysym.mod = mod;
         event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
         SDL_PushEvent(&event);
@@ -220,6 +225,88 @@ TEST_F(SdlHostTest, AltEnterTogglesFullScreenAndIsNoKeyForTheDemo) {
     push_key(SDL_SCANCODE_RETURN, true, KMOD_LALT);
     host_->wait_vertical_retrace();
     EXPECT_FALSE(host_->window().fullscreen());
+}
+
+TEST_F(SdlHostTest, TheViewersKeysNeverReachTheDemo) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("firstlight-keys-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    made_.reset();
+    options_.screenshot_dir = dir.string();
+    SetUp();
+    platform::set_video_mode(platform::VIDEO_MODE_13H);
+    push_key(SDL_SCANCODE_A, true);
+    host_->wait_vertical_retrace();
+    ASSERT_EQ(platform::inb(0x60), 0x1E);
+    struct Case {
+        SDL_Scancode key;
+        SDL_Keycode symbol;
+        Uint16 mod;
+    };
+    const Case cases[] = {
+        {SDL_SCANCODE_F12, SDLK_F12, KMOD_NONE},       {SDL_SCANCODE_EQUALS, SDLK_EQUALS, KMOD_LSHIFT},
+        {SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS, KMOD_NONE}, {SDL_SCANCODE_MINUS, SDLK_MINUS, KMOD_NONE},
+        {SDL_SCANCODE_KP_MINUS, SDLK_KP_MINUS, KMOD_NONE},
+    };
+    for (const Case& c : cases) {
+        push_key(c.key, true, c.mod, c.symbol);
+        push_key(c.key, false, KMOD_NONE, c.symbol);  // released after the modifier: still the host's
+        host_->wait_vertical_retrace();
+        EXPECT_EQ(platform::inb(0x60), 0x1E) << SDL_GetScancodeName(c.key);
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir / "firstlight-0001.png"));
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(SdlHostTest, CtrlQLeavesFromTheNextWaitAndQAloneIsTheDemos) {
+    platform::set_video_mode(platform::VIDEO_MODE_13H);
+    push_key(SDL_SCANCODE_Q, true);
+    host_->wait_vertical_retrace();
+    EXPECT_EQ(platform::inb(0x60), 0x10);
+    push_key(SDL_SCANCODE_Q, true, KMOD_LCTRL);
+    EXPECT_THROW(host_->wait_vertical_retrace(), platform::QuitRequest);
+    EXPECT_NO_THROW(host_->wait_vertical_retrace());
+}
+
+TEST_F(SdlHostTest, F12WritesThePictureAsShownUnderANewName) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("firstlight-shot-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    made_.reset();
+    options_.screenshot_dir = dir.string();
+    SetUp();
+    platform::set_video_mode(platform::VIDEO_MODE_13H);
+    std::uint8_t* memory = platform::video_memory();
+    for (std::uint32_t i = 0; i < platform::VIDEO_MEMORY_SIZE; ++i) memory[i] = static_cast<std::uint8_t>(i % 251);
+    platform::outb(0x3C8, 7);
+    for (const std::uint8_t c : {63, 32, 1}) platform::outb(0x3C9, c);
+    platform::outb(0x3C6, 0x7F);
+    { std::ofstream(dir / "firstlight-0001.png") << "an earlier file"; }
+    host_->wait_vertical_retrace();  // the refresh shows this picture
+    std::memset(memory, 0, platform::VIDEO_MEMORY_SIZE);  // drawn since: not what is shown
+    push_key(SDL_SCANCODE_F12, true);
+    push_key(SDL_SCANCODE_F12, false);
+    host_->before_present();
+
+    std::ifstream earlier(dir / "firstlight-0001.png");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), {}), "an earlier file");
+    std::ifstream file(dir / "firstlight-0002.png", std::ios::binary);
+    ASSERT_TRUE(file) << "no firstlight-0002.png";
+    const std::vector<std::uint8_t> png((std::istreambuf_iterator<char>(file)), {});
+    const std::vector<std::uint8_t> indices = platform::decode_indexed_png(png, 320, 200);
+    ASSERT_EQ(indices.size(), platform::VIDEO_MEMORY_SIZE);
+    for (std::uint32_t i = 0; i < platform::VIDEO_MEMORY_SIZE; i += 97) {
+        ASSERT_EQ(indices[i], (i % 251) & 0x7F) << i;
+    }
+    // The palette chunk holds the DAC's colours widened to 8 bits: entry 7 is (63, 32, 1).
+    const std::string bytes(png.begin(), png.end());
+    const std::size_t plte = bytes.find("PLTE");
+    ASSERT_NE(plte, std::string::npos);
+    EXPECT_EQ(static_cast<std::uint8_t>(bytes[plte + 4 + 21]), 0xFF);
+    EXPECT_EQ(static_cast<std::uint8_t>(bytes[plte + 4 + 22]), 0x82);
+    EXPECT_EQ(static_cast<std::uint8_t>(bytes[plte + 4 + 23]), 0x04);
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(SdlHostTest, TheWindowShowsInMode13hOnly) {
