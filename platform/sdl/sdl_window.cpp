@@ -16,11 +16,6 @@ constexpr int PICTURE_WIDTH = 320;
 constexpr int PICTURE_HEIGHT = 200;
 constexpr int ASPECT_HEIGHT = 240;
 constexpr int PICTURE_PITCH = PICTURE_WIDTH * 4;
-// A picture is presented this long before the display refresh it is meant for: enough for the draw
-// and the hand-over, short enough that a vsynced present blocks only briefly.
-constexpr auto PRESENT_LEAD = std::chrono::milliseconds(2);
-// A present that took longer than this waited for the display's refresh, which it ended at.
-constexpr auto BLOCKED_PRESENT = std::chrono::microseconds(700);
 
 bool is_software(SDL_Renderer* renderer) {
     SDL_RendererInfo info{};
@@ -127,17 +122,17 @@ void SdlWindow::display_changed() {
     SDL_DisplayMode mode{};
     const int display = SDL_GetWindowDisplayIndex(window_);
     display_hz_ = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? std::max(mode.refresh_rate, 0) : 0;
-    last_refresh_seen_.reset();
     dirty_ = true;
     // The window's surface and SDL's software renderer cannot wait for the display (the software
     // renderer would only imitate it with a sleep inside the present); the pacing of present_due()
     // does what can be done there.
     if (use_surface_ || is_software(renderer_)) {
         vsync_ = options_.vsync;
-        return;
+    } else {
+        const bool wanted = options_.vsync;
+        vsync_ = SDL_RenderSetVSync(renderer_, wanted ? 1 : 0) == 0 ? wanted : false;
     }
-    const bool wanted = options_.vsync;
-    vsync_ = SDL_RenderSetVSync(renderer_, wanted ? 1 : 0) == 0 ? wanted : false;
+    schedule_.set_rate(display_hz_, vsync_);
 }
 
 void SdlWindow::take_picture() {
@@ -185,18 +180,9 @@ void SdlWindow::show_picture() {
     if (waiting_) present();
 }
 
-SdlWindow::Clock::time_point SdlWindow::next_display_refresh(Clock::time_point t) const {
-    const auto period = std::chrono::nanoseconds(1000000000LL / display_hz_);
-    const auto since = t - *last_refresh_seen_;
-    const auto periods = since < Clock::duration::zero() ? 0 : since / period + 1;
-    return *last_refresh_seen_ + periods * period;
-}
-
 std::optional<SdlWindow::Clock::time_point> SdlWindow::present_due() const {
     if (!waiting_) return std::nullopt;
-    const Clock::time_point now = Clock::now();
-    if (!vsync_ || display_hz_ <= 0 || !last_refresh_seen_) return now;
-    return std::max(now, next_display_refresh(now) - PRESENT_LEAD);
+    return schedule_.present_time(Clock::now());
 }
 
 void SdlWindow::present_if_due() {
@@ -230,9 +216,7 @@ void SdlWindow::present() {
     }
     const Clock::time_point after = Clock::now();
     ++presents_;
-    // A present that waited ended at the display's refresh: that fixes the phase of the next ones.
-    // One that did not is still the best guess there is at the start.
-    if (vsync_ && (after - before > BLOCKED_PRESENT || !last_refresh_seen_)) last_refresh_seen_ = after;
+    schedule_.presented(before, after);
 }
 
 void SdlWindow::present_with_renderer() {

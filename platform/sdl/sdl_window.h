@@ -14,6 +14,7 @@
 
 #include "platform/pc/vga.h"
 #include "platform/sdl/surface_presenter.h"
+#include "platform/sdl/display_schedule.h"
 #include "platform/sdl/picture_layout.h"
 
 struct SDL_Window;
@@ -78,7 +79,6 @@ private:
     void present();
     void present_with_renderer();
     bool update_scaled_texture(const PictureLayout& layout);
-    Clock::time_point next_display_refresh(Clock::time_point t) const;
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -94,7 +94,7 @@ private:
     int display_hz_ = 0;   // 0 when the display does not say
     bool waiting_ = false; // a picture taken and not yet presented
     bool dirty_ = true;    // the window needs a present even if the picture has not changed
-    std::optional<Clock::time_point> last_refresh_seen_;
+    DisplaySchedule schedule_;
     std::uint64_t pictures_shown_ = 0;
     std::uint64_t presents_ = 0;
     std::vector<std::uint32_t> rgb_;
