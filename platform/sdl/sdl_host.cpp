@@ -139,6 +139,8 @@ bool SdlHost::host_key(const SDL_KeyboardEvent& key) {
         close_requested_ = true;
     } else if (scancode == SDL_SCANCODE_F12) {
         if (first) take_screenshot();
+    } else if (symbol == SDLK_p || scancode == SDL_SCANCODE_PAUSE) {
+        if (first) toggle_pause();
     } else if (symbol == SDLK_PLUS || symbol == SDLK_KP_PLUS || symbol == SDLK_EQUALS) {
         change_volume(VOLUME_STEP_DB);  // the key with + on it; held, it repeats
     } else if (symbol == SDLK_MINUS || symbol == SDLK_KP_MINUS) {
@@ -148,6 +150,17 @@ bool SdlHost::host_key(const SDL_KeyboardEvent& key) {
     }
     if (scancode >= 0 && scancode < SDL_NUM_SCANCODES) host_keys_down_.set(scancode);
     return true;
+}
+
+// The clock stops where it is (no tick, no retrace, no sound) and goes on from there: a paused show
+// resumed is the same show.
+void SdlHost::toggle_pause() {
+    if (pacer_.paused()) {
+        pacer_.resume();
+    } else if (window_.visible()) {
+        pacer_.pause();
+    }
+    if (window_.window()) SDL_SetWindowTitle(window_.window(), pacer_.paused() ? "firstlight (paused)" : "firstlight");
 }
 
 void SdlHost::take_screenshot() {

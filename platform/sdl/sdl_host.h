@@ -108,6 +108,7 @@ private:
     // The viewer's keys, which the demo never sees; true when the event was one.
     bool host_key(const SDL_KeyboardEvent& key);
     void take_screenshot();
+    void toggle_pause();
     void change_volume(int step_db);
     void leave_if_closed();
     void wait_while_paused();

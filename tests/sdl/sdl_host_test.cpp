@@ -435,6 +435,57 @@ TEST_F(SdlHostTest, APauseTakesNoVirtualTime) {
     EXPECT_EQ(host_->pacer().refreshes_dropped(), 0U);
 }
 
+TEST_F(SdlHostTest, PAndPauseHoldTheShowAndItGoesOnAsIfNeverPaused) {
+    struct Record {
+        std::uint32_t index;
+        std::uint64_t time;
+        int ticks;
+        bool operator==(const Record&) const = default;
+    };
+    // 20 refreshes with ticks, paused after the 8th by `key` for 150 ms (none: not paused).
+    auto run = [&](SDL_Scancode key, SDL_Keycode symbol) {
+        std::vector<Record> records;
+        made_.reset();
+        options_.on_refresh = [&](const platform::RefreshInfo& info) {
+            records.push_back({info.index, info.time_units, irq0_ticks.load()});
+        };
+        SetUp();
+        platform::set_video_mode(platform::VIDEO_MODE_13H);
+        irq0_ticks.store(0);
+        platform::set_interrupt_vector(platform::irq_vector(0), count_irq0);
+        load_timer(4000);
+        double longest = 0;
+        for (int i = 0; i < 20; ++i) {
+            std::thread resume;
+            if (i == 8 && key != SDL_SCANCODE_UNKNOWN) {
+                push_key(key, true, KMOD_NONE, symbol);
+                push_key(key, false, KMOD_NONE, symbol);
+                resume = std::thread([&] {
+                    std::this_thread::sleep_for(milliseconds(150));
+                    push_key(key, true, KMOD_NONE, symbol);
+                    push_key(key, false, KMOD_NONE, symbol);
+                });
+            }
+            const Clock::time_point t0 = Clock::now();
+            host_->wait_vertical_retrace();
+            longest = std::max(longest, seconds_since(t0));
+            if (resume.joinable()) resume.join();
+        }
+        EXPECT_EQ(platform::inb(0x60), 0) << "the demo saw the key";
+        options_.on_refresh = nullptr;
+        return std::pair{records, longest};
+    };
+    const auto [plain, plain_longest] = run(SDL_SCANCODE_UNKNOWN, SDLK_UNKNOWN);
+    EXPECT_LT(plain_longest, 0.1);
+    for (const auto& [key, symbol] : {std::pair{SDL_SCANCODE_P, SDLK_p}, std::pair{SDL_SCANCODE_PAUSE, SDLK_PAUSE}}) {
+        SCOPED_TRACE(SDL_GetScancodeName(key));
+        const auto [paused, paused_longest] = run(key, symbol);
+        EXPECT_GE(paused_longest, 0.14) << "the pause did not hold the wait";
+        EXPECT_EQ(paused, plain);
+        EXPECT_EQ(host_->pacer().refreshes_dropped(), 0U);
+    }
+}
+
 TEST_F(SdlHostTest, ThePictureIsVideoMemoryThroughTheMaskAndDacInEachScaleMode) {
     constexpr std::uint32_t RED = 0xFF0000, GREEN = 0x00FF00, BLUE = 0x000082, BLACK = 0;
     struct Sample {
