@@ -25,6 +25,8 @@ constexpr const char* USAGE =
     "keys:\n"
     "  Escape                end the show (in the scenes that read it, as in the original)\n"
     "  Ctrl+Q                quit at once\n"
+    "  P, Pause              pause / go on\n"
+    "  Page Down / Page Up   the next / previous scene\n"
     "  F12                   screenshot: firstlight-NNNN.png in the current directory\n"
     "  + / -                 volume up / down by 3 dB\n"
     "  Alt+Enter             full screen on / off\n"
@@ -186,7 +188,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "firstlight: %s\n", error.c_str());
         return 1;
     }
-    const int status = run_on(*host);
+    // Page Up starts the show again in the same process.
+    const int status = fl::sdl::run_show(static_cast<fl::sdl::SdlHost&>(*host), [] {
+        fl::pc::reset_machine();
+        fl::run_demo();
+    });
     fl::sdl::close_sdl_host(*host);
     fl::platform::restore_terminal();
     return status;

@@ -141,6 +141,8 @@ bool SdlHost::host_key(const SDL_KeyboardEvent& key) {
         if (first) take_screenshot();
     } else if (symbol == SDLK_p || scancode == SDL_SCANCODE_PAUSE) {
         if (first) toggle_pause();
+    } else if (scancode == SDL_SCANCODE_PAGEDOWN || scancode == SDL_SCANCODE_PAGEUP) {
+        if (first) seek(scancode == SDL_SCANCODE_PAGEDOWN);
     } else if (symbol == SDLK_PLUS || symbol == SDLK_KP_PLUS || symbol == SDLK_EQUALS) {
         change_volume(VOLUME_STEP_DB);  // the key with + on it; held, it repeats
     } else if (symbol == SDLK_MINUS || symbol == SDLK_KP_MINUS) {
@@ -161,6 +163,36 @@ void SdlHost::toggle_pause() {
         pacer_.pause();
     }
     if (window_.window()) SDL_SetWindowTitle(window_.window(), pacer_.paused() ? "firstlight (paused)" : "firstlight");
+}
+
+void SdlHost::seek(bool forward) {
+    if (!window_.visible()) return;
+    // A second press while a seek runs goes on from the scene that seek goes to.
+    const std::string from = seek_ ? seek_->target() : scene_;
+    const auto target = forward ? platform::next_scene(from) : platform::previous_scene(from);
+    if (!target) return;
+    if (pacer_.paused()) toggle_pause();
+    seek_.emplace(*target);
+    seek_started_ = WallPacer::Wall::now();
+    if (forward) {
+        pacer_.fast_forward_to(UINT64_MAX);  // ended by refresh_reached at the scene
+    } else {
+        restart_requested_ = true;
+    }
+}
+
+// The machine and the demo are reset by run_show; the host starts its clock again from nothing.
+void SdlHost::restart_for_seek() {
+    restart_requested_ = false;
+    restarted_ = true;
+    answers_replayed_ = 0;
+    clock_.reset();
+    clock_.note_retrace_wait();
+    pacer_.fast_forward_to(UINT64_MAX);
+    ring_.clear();
+    scene_.assign(1, '0');  // the intro's label, as at the start
+    last_shown_refresh_ = 0;
+    quit_thrown_ = false;
 }
 
 void SdlHost::take_screenshot() {
@@ -186,6 +218,10 @@ void SdlHost::pump_events() {
 // The close button ends the run like Escape: the demo catches QuitRequest once, and the waits of its
 // way out must then go on normally.
 void SdlHost::leave_if_closed() {
+    if (restart_requested_ && !close_requested_) {
+        restart_for_seek();
+        throw RestartRequest{};
+    }
     if (close_requested_ && !quit_thrown_ && window_.visible()) {
         quit_thrown_ = true;
         throw platform::QuitRequest{};
@@ -230,6 +266,12 @@ void SdlHost::wait_vertical_retrace() {
 }
 
 void SdlHost::refresh_reached(std::uint64_t k) {
+    if (seek_ && seek_->reached(scene_)) {
+        seek_.reset();
+        pacer_.end_fast_forward();
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(WallPacer::Wall::now() - seek_started_);
+        std::fprintf(stderr, "firstlight: scene %s (%lld ms)\n", scene_.c_str(), static_cast<long long>(ms.count()));
+    }
     if (!pacer_.fast_forwarding()) {
         window_.take_picture();
         last_shown_refresh_ = k;
@@ -283,22 +325,39 @@ void SdlHost::wait_presenting(WallPacer::Wall::time_point deadline) {
 }
 
 platform::ConsoleKey SdlHost::read_console_key() {
+    if (restarted_ && answers_replayed_ < console_answers_.size()) return console_answers_[answers_replayed_++];
     const platform::ConsoleKey key = platform::read_terminal_key();
+    console_answers_.push_back(key);
     // The machine waits for the key outside time: no tick, no sound for however long it took.
     pacer_.anchor();
     return key;
 }
 
 
-void SdlHost::console_print(std::string_view text) { platform::write_console(text); }
+// A show started again by a seek does its set-up without a word: the terminal already has it.
+void SdlHost::console_print(std::string_view text) {
+    if (!restarted_) platform::write_console(text);
+}
 
 void SdlHost::console_clear() {
-    if (isatty(STDOUT_FILENO)) platform::write_console("\x1b[H\x1b[2J");
+    if (!restarted_ && isatty(STDOUT_FILENO)) platform::write_console("\x1b[H\x1b[2J");
 }
 
 std::string SdlHost::environment_block() { return platform::process_environment_block(); }
 
 void SdlHost::exit(int status) { throw platform::ExitRequest{status}; }
+
+int run_show(SdlHost& host, const std::function<void()>& show) {
+    platform::set_host(&host);
+    for (;;) {
+        try {
+            show();
+        } catch (const platform::ExitRequest& exit) {
+            return exit.status;
+        } catch (const RestartRequest&) {
+        }
+    }
+}
 
 std::unique_ptr<platform::Host> make_sdl_host(const SdlOptions& options, std::string& error) {
     auto host = std::make_unique<SdlHost>(options);
