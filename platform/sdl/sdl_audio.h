@@ -33,6 +33,8 @@ public:
     bool is_open() const { return device_ != 0; }
     // The viewer's volume (volume.h), from any thread.
     void set_volume_db(int db);
+    // Holds the device (and so the sound card's time) still, or lets it run again.
+    void pause(bool paused);
     // Stereo frames handed to the device so far.
     std::uint64_t frames_rendered() const { return frames_rendered_.load(std::memory_order_relaxed); }
     // The device's own buffer, in frames: sound handed over and not yet heard.
