@@ -21,17 +21,29 @@ bool same_row(const std::uint8_t* a, const std::uint8_t* b, std::size_t size) {
 }  // namespace
 
 std::uint32_t CaptureLines::picture_register(const std::uint8_t* shown) {
-    std::uint32_t reg = ~0U;
+    // The rows that changed since the last picture get their CRCs anew, four at a time.
+    std::array<std::size_t, HEIGHT> changed{};
+    std::size_t count = 0;
     for (std::size_t y = 0; y < HEIGHT; ++y) {
         const std::uint8_t* row = shown + y * WIDTH;
         std::uint8_t* last = last_.data() + y * WIDTH;
         if (!have_last_ || !same_row(row, last, WIDTH)) {
-            row_registers_[y] = crc_register(0, row, WIDTH);
             std::memcpy(last, row, WIDTH);
+            changed[count++] = y;
         }
-        reg = row_shift_(reg) ^ row_registers_[y];
     }
     have_last_ = true;
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const std::array<const std::uint8_t*, 4> rows = {last_.data() + changed[i] * WIDTH, last_.data() + changed[i + 1] * WIDTH,
+                                                         last_.data() + changed[i + 2] * WIDTH, last_.data() + changed[i + 3] * WIDTH};
+        const std::array<std::uint32_t, 4> registers = crc_registers_from_zero(rows, WIDTH);
+        for (std::size_t j = 0; j < 4; ++j) row_registers_[changed[i + j]] = registers[j];
+    }
+    for (; i < count; ++i) row_registers_[changed[i]] = crc_register(0, last_.data() + changed[i] * WIDTH, WIDTH);
+
+    std::uint32_t reg = ~0U;
+    for (std::size_t y = 0; y < HEIGHT; ++y) reg = row_shift_(reg) ^ row_registers_[y];
     return reg;
 }
 
