@@ -87,6 +87,17 @@ async function testShow(browser) {
   const sound = await page.evaluate(() => flPage.sound);
   check(sound.received > 0 && sound.played > 0, 'show: the sound node received and played samples',
     `${sound.received} received, ${sound.played} played`);
+  const latency = await page.evaluate(() => (flPage.sound.received - flPage.sound.played - flPage.sound.dropped) / 44.1 +
+    1000 * (flPage.audioContext.baseLatency || 0) + 1000 * (flPage.audioContext.outputLatency || 0));
+  console.log(`     sound queued ahead of the speakers: about ${latency.toFixed(0)} ms`);
+
+  await page.keyboard.down('Alt');
+  await page.keyboard.press('Enter');
+  await page.keyboard.up('Alt');
+  const full = await page.waitForFunction(() => document.fullscreenElement === $('stage'), { timeout: 3000 })
+    .then(() => true, () => false);
+  await page.evaluate(() => document.fullscreenElement && document.exitFullscreen());
+  check(full, 'show: Alt+Enter puts the picture in full screen');
 
   // F12: the picture as an indexed PNG, read back by the browser's own decoder.
   await page.evaluate(() => { flPage.download = (bytes, name) => { flPage.saved = { bytes, name }; }; });
