@@ -22,6 +22,9 @@ void add_audio_source(AudioSource* source);
 void remove_audio_source(AudioSource* source);
 // Mixes every source into 16-bit stereo; the sum is clipped at full scale.
 void render_audio(std::int16_t* out, std::size_t frames, std::uint32_t rate_hz);
+// A factor on the sum before the clip (1 by default), for a player's volume control; safe to change
+// while another thread renders.
+void set_output_gain(float gain);
 std::size_t audio_source_count();
 
 }  // namespace fl::platform

@@ -64,6 +64,10 @@ void SdlAudio::close() {
     }
 }
 
+void SdlAudio::pause(bool paused) {
+    if (device_ != 0) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+}
+
 void SdlAudio::callback(void* self, std::uint8_t* stream, int bytes) {
     auto* audio = static_cast<SdlAudio*>(self);
     const std::size_t frames = static_cast<std::size_t>(bytes) / (2 * sizeof(std::int16_t));

@@ -31,6 +31,8 @@ public:
     // Stops the callback and closes the device; safe to call twice.
     void close();
     bool is_open() const { return device_ != 0; }
+    // Holds the device (and so the sound card's time) still, or lets it run again.
+    void pause(bool paused);
     // Stereo frames handed to the device so far.
     std::uint64_t frames_rendered() const { return frames_rendered_.load(std::memory_order_relaxed); }
     // The device's own buffer, in frames: sound handed over and not yet heard.

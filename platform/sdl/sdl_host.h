@@ -65,7 +65,9 @@ public:
     // Handles one SDL event as the waits do.
     void handle_event(const SDL_Event& event);
 
-    // The clock and its pacing, for a viewer: pause and resume, fast-forward to a refresh.
+    // The clock and its pacing, for a viewer: pause and resume, fast-forward to a refresh. A show
+    // that starts again resets the clock (VirtualTime::reset) and anchors the pacer afresh.
+    platform::VirtualTime& clock() { return clock_; }
     const platform::VirtualTime& clock() const { return clock_; }
     WallPacer& pacer() { return pacer_; }
     AudioLatency audio_latency() const;
