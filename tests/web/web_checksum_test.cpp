@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/capture/png_reader.h"
 #include "platform/web/capture_lines.h"
 #include "platform/web/checksum.h"
 #include "platform/web/png_file.h"
