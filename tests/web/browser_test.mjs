@@ -44,20 +44,29 @@ function firstDifference(a, b) {
   return '';
 }
 
-async function testCapture(browser) {
+async function capturePage(browser) {
   const page = await browser.newPage();
   await page.goto(BASE + '?capture');
   await page.waitForFunction(() => document.title === 'firstlight capture done' || flPage.ended, { timeout: 120000 });
   const lines = await page.$eval('#capture', (e) => e.textContent).catch(() => '');
   const audio = await page.$eval('#capture-audio', (e) => e.textContent).catch(() => '');
   const seconds = await page.evaluate(() => flPage.captureSeconds);
+  await page.close();
+  return { lines, audio, seconds };
+}
+
+async function testCapture(browser) {
   const native = readFileSync(join(nativeDir, 'capture.txt'), 'utf8');
   const nativeAudio = readFileSync(join(nativeDir, 'capture-audio.txt'), 'utf8');
   const refreshes = native.split('\n').length - 1;
-  check(lines === native, `capture: ${refreshes} refreshes equal the native run`, firstDifference(lines, native));
-  check(audio === nativeAudio, 'capture: the sound equals the native run', `page ${audio.trim()}, native ${nativeAudio.trim()}`);
-  console.log(`     capture ran in ${seconds.toFixed(2)} s, ${(refreshes / 70 / seconds).toFixed(0)} times real time`);
-  await page.close();
+  // Twice: the first load compiles the code, the second finds it compiled; both runs must be equal.
+  for (const run of ['first', 'second']) {
+    const { lines, audio, seconds } = await capturePage(browser);
+    check(lines === native, `capture, ${run} load: ${refreshes} refreshes equal the native run`, firstDifference(lines, native));
+    check(audio === nativeAudio, `capture, ${run} load: the sound equals the native run`,
+      `page ${audio.trim()}, native ${nativeAudio.trim()}`);
+    if (seconds) console.log(`     capture ran in ${seconds.toFixed(2)} s, ${(refreshes / 70 / seconds).toFixed(0)} times real time`);
+  }
 }
 
 async function testShow(browser) {
