@@ -159,6 +159,18 @@ async function testSetupQuestion(browser) {
   await page.close();
 }
 
+async function testScriptProcessorSound(browser) {
+  // A browser without AudioWorklet: the page plays through a ScriptProcessor instead.
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => { delete window.AudioWorkletNode; });
+  await page.goto(BASE + '?autostart');
+  const played = await page.waitForFunction(() => flPage.started && flPage.sound.played > 44100, { timeout: 15000 })
+    .then(() => true, () => false);
+  const sound = await page.evaluate(() => flPage.sound);
+  check(played && sound.received > 0, 'show without AudioWorklet: the ScriptProcessor plays the sound', JSON.stringify(sound));
+  await page.close();
+}
+
 const profile = mkdtempSync(join(tmpdir(), 'firstlight-chromium-'));
 const server = await startServer();
 const flags = ['--headless=new', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
@@ -170,6 +182,7 @@ try {
   await testCapture(browser);
   await testShow(browser);
   await testSetupQuestion(browser);
+  await testScriptProcessorSound(browser);
 } catch (e) {
   check(false, 'the browser test ran to its end', String(e));
 } finally {
