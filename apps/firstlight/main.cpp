@@ -13,19 +13,34 @@
 #include "platform/host.h"
 #include "platform/pc/machine.h"
 #include "platform/sdl/sdl_host.h"
+#include "platform/sdl/volume.h"
 
 namespace {
 
 constexpr const char* USAGE =
     "usage: firstlight [options]\n"
     "\n"
-    "Plays the demo in a window with sound. Escape ends it; Alt+Enter toggles full screen.\n"
+    "Plays the demo in a window with sound.\n"
+    "\n"
+    "keys:\n"
+    "  Escape                end the show (in the scenes that read it, as in the original)\n"
+    "  Ctrl+Q                quit at once\n"
+    "  P, Pause              pause / go on\n"
+    "  Page Down / Page Up   the next / previous scene\n"
+    "  F12                   screenshot: firstlight-NNNN.png in the current directory\n"
+    "  + / -                 volume up / down by 3 dB\n"
+    "  Alt+Enter             full screen on / off\n"
     "\n"
     "options:\n"
     "  --fullscreen          start in full screen\n"
     "  --window WxH          start with a window of W x H pixels\n"
     "  --unpaced             draw the unpaced scenes as fast as the machine can\n"
     "  --square-pixels       show the picture without the 4:3 aspect correction\n"
+    "  --scale MODE          sharp (the default): the largest 4:3 picture, every row as tall;\n"
+    "                        integer: whole multiples only, with borders; fill: the largest 4:3\n"
+    "                        picture, nearest pixel\n"
+    "  --vsync on|off        wait for the display's refresh when presenting (on by default)\n"
+    "  --volume DB           start at this volume, in dB from -60 to +12 (0 by default)\n"
     "  --silent              run without an audio device (the music is rendered but not played)\n"
     "  --capture DIR         run without a display on a virtual clock and write every refresh\n"
     "                        (DIR/NNNNNN.png), DIR/frames.tsv and DIR/audio.wav\n"
@@ -84,6 +99,24 @@ Options parse_options(int argc, char** argv) {
             options.sdl.square_pixels = true;
         } else if (arg == "--silent") {
             options.sdl.silent = true;
+        } else if (arg == "--scale") {
+            const auto mode = fl::sdl::parse_scale_mode(value("a mode"));
+            if (!mode) usage_error("--scale takes sharp, integer or fill");
+            options.sdl.scale = *mode;
+        } else if (arg == "--vsync") {
+            const std::string_view state = value("on or off");
+            if (state != "on" && state != "off") usage_error("--vsync takes on or off");
+            options.sdl.vsync = state == "on";
+        } else if (arg == "--volume") {
+            const std::string_view text = value("a number of dB");
+            const bool negative = !text.empty() && text[0] == '-';
+            const bool sign = !text.empty() && (text[0] == '-' || text[0] == '+');
+            const auto magnitude = parse_count(sign ? text.substr(1) : text);
+            const long db = magnitude ? (negative ? -static_cast<long>(*magnitude) : static_cast<long>(*magnitude)) : 0;
+            if (!magnitude || db < fl::sdl::VOLUME_MIN_DB || db > fl::sdl::VOLUME_MAX_DB) {
+                usage_error("--volume takes a whole number of dB from -60 to 12, for example -6");
+            }
+            options.sdl.volume_db = static_cast<int>(db);
         } else if (arg == "--window") {
             const std::string_view size = value("a size WxH");
             const std::size_t x = size.find('x');
@@ -155,7 +188,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "firstlight: %s\n", error.c_str());
         return 1;
     }
-    const int status = run_on(*host);
+    // Page Up starts the show again in the same process.
+    const int status = fl::sdl::run_show(static_cast<fl::sdl::SdlHost&>(*host), [] {
+        fl::pc::reset_machine();
+        fl::run_demo();
+    });
     fl::sdl::close_sdl_host(*host);
     fl::platform::restore_terminal();
     return status;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/capture/png_reader.h"
+#include "platform/host.h"
 #include "platform/web/capture_lines.h"
 #include "platform/web/checksum.h"
 #include "platform/web/png_file.h"
