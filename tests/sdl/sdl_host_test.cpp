@@ -18,6 +18,7 @@
 #include "platform/host.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
+#include "platform/sdl/renderer_choice.h"
 #include "platform/sdl/scancodes.h"
 #include "platform/sdl/sdl_host.h"
 
@@ -108,6 +109,21 @@ TEST(WallPacer, OneVirtualSecondIsOneWallSecondFromTheAnchor) {
         EXPECT_GE(pacer.virtual_time_at(pacer.wall_time_of(platform::refresh_time(k)) + nanoseconds(1)),
                   platform::refresh_time(k));
     }
+}
+
+TEST(RendererChoice, OpenGlDriversThatRasteriseOnTheCpu) {
+    struct Case {
+        const char* gl_renderer;
+        bool on_cpu;
+    };
+    const Case cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},  {"softpipe", true},
+        {"Mesa X11 swrast", true},                   {"Software Rasterizer", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49)", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(is_software_rasteriser(c.gl_renderer), c.on_cpu) << c.gl_renderer;
 }
 
 TEST(Scancodes, PcMakeCodes) {
