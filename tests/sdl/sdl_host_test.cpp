@@ -502,6 +502,23 @@ TEST_F(SdlHostTest, PAndPauseHoldTheShowAndItGoesOnAsIfNeverPaused) {
     }
 }
 
+TEST_F(SdlHostTest, TheSameRefreshIsNotPresentedAgainAndOneChangedRowSendsOnlyItsRows) {
+    platform::set_video_mode(platform::VIDEO_MODE_13H);
+    ASSERT_EQ(host_->window().renderer(), nullptr) << "the dummy display draws into the window's surface";
+    host_->show_refresh();
+    const std::uint64_t presents = host_->window().presents();
+    EXPECT_EQ(host_->window().rows_sent(), 600);  // the first present sends the whole window
+    host_->show_refresh();
+    EXPECT_EQ(host_->window().presents(), presents);
+    platform::video_memory()[100 * 320 + 7] = 0x0F;
+    host_->show_refresh();
+    EXPECT_EQ(host_->window().presents(), presents + 1);
+    // 800 x 600 is a 2 x 3 enlargement filtered to 800 x 600: picture row 100 is output rows 300 to
+    // 302, and the filter's neighbours above and below.
+    EXPECT_GE(host_->window().rows_sent(), 3);
+    EXPECT_LE(host_->window().rows_sent(), 5);
+}
+
 TEST_F(SdlHostTest, ThePictureIsVideoMemoryThroughTheMaskAndDacInEachScaleMode) {
     constexpr std::uint32_t RED = 0xFF0000, GREEN = 0x00FF00, BLUE = 0x000082, BLACK = 0;
     struct Sample {
