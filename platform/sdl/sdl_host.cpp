@@ -1,6 +1,8 @@
 #include "platform/sdl/sdl_host.h"
 
 #include <SDL.h>
+
+static_assert(fl::sdl::HOST_KEY_SCANCODES == SDL_NUM_SCANCODES);
 #include <unistd.h>
 
 #include <algorithm>

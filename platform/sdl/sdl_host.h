@@ -20,11 +20,15 @@
 #include "platform/sdl/wall_pacer.h"
 #include "platform/virtual_time.h"
 
-#include <SDL_events.h>
-
 #include <bitset>
 
+union SDL_Event;
+struct SDL_KeyboardEvent;
+
 namespace fl::sdl {
+
+// SDL's scancode count, kept out of this header so that its users need no SDL headers.
+constexpr std::size_t HOST_KEY_SCANCODES = 512;
 
 // The ring's sizes, in refreshes of sound (630 frames each): playback starts (and starts again
 // after running dry) with START queued, and the oldest sound goes beyond CAPACITY.
@@ -78,7 +82,9 @@ public:
     // Handles one SDL event as the waits do.
     void handle_event(const SDL_Event& event);
 
-    // The clock and its pacing, for a viewer: pause and resume, fast-forward to a refresh.
+    // The clock and its pacing, for a viewer: pause and resume, fast-forward to a refresh. A show
+    // that starts again resets the clock (VirtualTime::reset) and anchors the pacer afresh.
+    platform::VirtualTime& clock() { return clock_; }
     const platform::VirtualTime& clock() const { return clock_; }
     WallPacer& pacer() { return pacer_; }
     AudioLatency audio_latency() const;
@@ -138,7 +144,7 @@ private:
     bool close_requested_ = false;
     int volume_db_ = 0;
     // Keys whose press was the host's: their release is the host's too.
-    std::bitset<SDL_NUM_SCANCODES> host_keys_down_;
+    std::bitset<HOST_KEY_SCANCODES> host_keys_down_;
     bool quit_thrown_ = false;
     std::optional<platform::SceneSeek> seek_;
     bool restart_requested_ = false;

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/capture/png_reader.h"
 #include "platform/host.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
