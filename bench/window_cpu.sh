@@ -2,8 +2,9 @@
 # CPU of the whole firstlight process while it shows the demo in a window under Xvfb (a display
 # without a GPU: OpenGL there is Mesa's software rasteriser), as a percentage of one core.
 #   bench/window_cpu.sh [SECONDS] [firstlight options...]
-# Measures from 3 s after start (the window is open) for SECONDS (default 20), once with the
-# renderer the program chooses and once with SDL's OpenGL renderer forced, for comparison.
+# Measures from 3 s after start (the window is open) for SECONDS (default 20), once with the way of
+# drawing the program chooses there (the window's surface, enlarged on the CPU), and for comparison
+# with SDL's software renderer and with SDL's OpenGL renderer forced.
 # Needs Xvfb (apt-get install xvfb). Run after ./test or ./run has built.
 set -eu
 cd "$(dirname "$0")/.."
@@ -44,5 +45,6 @@ measure() {
 
 options=("$@")
 echo "firstlight ${options[*]:-} under Xvfb 1920x1080, ${seconds} s of the show:"
-measure "renderer chosen by firstlight" FL_BENCH=1
+measure "as firstlight chooses"
+measure "SDL's software renderer" SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
 measure "SDL's OpenGL renderer (llvmpipe)" SDL_RENDER_DRIVER=opengl

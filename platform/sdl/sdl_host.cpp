@@ -213,6 +213,12 @@ void SdlHost::change_volume(int step_db) {
 }
 
 void SdlHost::pump_events() {
+    // A fast-forward reaches the waits thousands of times a second, and asking the window system
+    // for events each time would cost more than the show itself; a few times a second is enough.
+    constexpr auto FAST_FORWARD_PUMP_INTERVAL = std::chrono::milliseconds(20);
+    const auto now = WallPacer::Wall::now();
+    if (pacer_.fast_forwarding() && now - last_pump_ < FAST_FORWARD_PUMP_INTERVAL) return;
+    last_pump_ = now;
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle_event(event);
 }

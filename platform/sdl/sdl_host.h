@@ -149,6 +149,7 @@ private:
     std::optional<platform::SceneSeek> seek_;
     bool restart_requested_ = false;
     WallPacer::Wall::time_point seek_started_{};
+    WallPacer::Wall::time_point last_pump_{};
     // The set-up's answers, given again without a word when the show starts again.
     std::vector<platform::ConsoleKey> console_answers_;
     std::size_t answers_replayed_ = 0;

@@ -71,6 +71,8 @@ public:
     int display_hz() const { return display_hz_; }
     std::uint64_t pictures_shown() const { return pictures_shown_; }
     std::uint64_t presents() const { return presents_; }
+    // Output rows the last present through the window's surface sent to the window system.
+    int rows_sent() const { return surface_.rows_sent(); }
     // The latest picture taken: palette indices through the pixel mask, and its palette.
     const std::vector<std::uint8_t>& shown_pixels() const { return shown_pixels_; }
     const pc::DacPalette& shown_palette() const { return shown_palette_; }

@@ -74,9 +74,24 @@ void capture(const std::string& dir, const std::string& arguments) {
     ASSERT_EQ(run.status, 0) << run.output;
 }
 
+// ThreadSanitizer slows the demo several times below real speed: a live run there falls behind the
+// wall clock and catches up by dropping refreshes, as it should, and is no longer the capture.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool AT_REAL_SPEED = false;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool AT_REAL_SPEED = false;
+#else
+constexpr bool AT_REAL_SPEED = true;
+#endif
+#else
+constexpr bool AT_REAL_SPEED = true;
+#endif
+
 class LiveRun : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (!AT_REAL_SPEED) GTEST_SKIP() << "the demo does not run at real speed under ThreadSanitizer";
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("ULTRASND", ULTRASND, 1);
@@ -86,7 +101,9 @@ protected:
         std::filesystem::remove_all(base_);
         std::filesystem::create_directories(base_ / "live");
     }
-    void TearDown() override { std::filesystem::remove_all(base_); }
+    void TearDown() override {
+        if (!base_.empty()) std::filesystem::remove_all(base_);
+    }
 
     // Runs the demo live from refresh `first_kept` on (fast-forwarded before), pressing Escape at
     // `escape_at` (none: 0), and keeps rows, pictures and sound. `at_refresh` sees each refresh (to

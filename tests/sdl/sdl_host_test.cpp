@@ -19,6 +19,7 @@
 #include "platform/host.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
+#include "platform/sdl/renderer_choice.h"
 #include "platform/sdl/scancodes.h"
 #include "platform/sdl/sdl_host.h"
 
@@ -109,6 +110,21 @@ TEST(WallPacer, OneVirtualSecondIsOneWallSecondFromTheAnchor) {
         EXPECT_GE(pacer.virtual_time_at(pacer.wall_time_of(platform::refresh_time(k)) + nanoseconds(1)),
                   platform::refresh_time(k));
     }
+}
+
+TEST(RendererChoice, OpenGlDriversThatRasteriseOnTheCpu) {
+    struct Case {
+        const char* gl_renderer;
+        bool on_cpu;
+    };
+    const Case cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},  {"softpipe", true},
+        {"Mesa X11 swrast", true},                   {"Software Rasterizer", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49)", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(is_software_rasteriser(c.gl_renderer), c.on_cpu) << c.gl_renderer;
 }
 
 TEST(Scancodes, PcMakeCodes) {
@@ -485,6 +501,23 @@ TEST_F(SdlHostTest, PAndPauseHoldTheShowAndItGoesOnAsIfNeverPaused) {
         EXPECT_EQ(paused, plain);
         EXPECT_EQ(host_->pacer().refreshes_dropped(), 0U);
     }
+}
+
+TEST_F(SdlHostTest, TheSameRefreshIsNotPresentedAgainAndOneChangedRowSendsOnlyItsRows) {
+    platform::set_video_mode(platform::VIDEO_MODE_13H);
+    ASSERT_EQ(host_->window().renderer(), nullptr) << "the dummy display draws into the window's surface";
+    host_->show_refresh();
+    const std::uint64_t presents = host_->window().presents();
+    EXPECT_EQ(host_->window().rows_sent(), 600);  // the first present sends the whole window
+    host_->show_refresh();
+    EXPECT_EQ(host_->window().presents(), presents);
+    platform::video_memory()[100 * 320 + 7] = 0x0F;
+    host_->show_refresh();
+    EXPECT_EQ(host_->window().presents(), presents + 1);
+    // 800 x 600 is a 2 x 3 enlargement filtered to 800 x 600: picture row 100 is output rows 300 to
+    // 302, and the filter's neighbours above and below.
+    EXPECT_GE(host_->window().rows_sent(), 3);
+    EXPECT_LE(host_->window().rows_sent(), 5);
 }
 
 TEST_F(SdlHostTest, ThePictureIsVideoMemoryThroughTheMaskAndDacInEachScaleMode) {
