@@ -6,8 +6,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace fl::platform {
 namespace {
 
@@ -47,13 +45,6 @@ std::uint8_t scan_code_for_ascii(std::uint8_t ascii) {
         case ' ': return 0x39;
         default: return 0;
     }
-}
-
-std::string process_environment_block() {
-    std::string block;
-    for (char** e = environ; e && *e; ++e) block += std::string(*e) + '\0';
-    block += '\0';
-    return block;
 }
 
 void restore_terminal() {

@@ -19,9 +19,6 @@ void write_console(std::string_view text);
 // Ends a line that console output left open (a prompt), so that later terminal output starts on
 // a line of its own.
 void end_console_line();
-// The process environment as a DOS environment block: NAME=value entries each ended by NUL, the
-// block ended by an empty entry.
-std::string process_environment_block();
 // Puts the terminal back as it was if a raw read left it changed (safe from a signal handler).
 void restore_terminal();
 

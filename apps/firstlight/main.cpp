@@ -13,6 +13,7 @@
 #include "platform/host.h"
 #include "platform/pc/machine.h"
 #include "platform/sdl/sdl_host.h"
+#include "platform/sound/sound_choice.h"
 
 namespace {
 
@@ -27,6 +28,8 @@ constexpr const char* USAGE =
     "  --unpaced             draw the unpaced scenes as fast as the machine can\n"
     "  --square-pixels       show the picture without the 4:3 aspect correction\n"
     "  --silent              run without an audio device (the music is rendered but not played)\n"
+    "  --setup               ask the original sound set-up question (ULTRASND is left out)\n"
+    "  --no-sound            run the show without sound, without asking\n"
     "  --capture DIR         run without a display on a virtual clock and write every refresh\n"
     "                        (DIR/NNNNNN.png), DIR/frames.tsv and DIR/audio.wav\n"
     "  --refreshes A:B       with --capture: write only the pictures of refreshes A to B-1\n"
@@ -34,8 +37,9 @@ constexpr const char* USAGE =
     "  --help                show this text\n"
     "  --version             show the version\n"
     "\n"
-    "Sound: the card is taken from ULTRASND (for example ULTRASND=220,1,1,11,7); without it the\n"
-    "demo asks on the terminal.\n";
+    "Sound: the demo finds the emulated card through ULTRASND=220,1,1,11,7, or through your own\n"
+    "ULTRASND when it is set. After the set-up one line on stderr says the card's port and IRQ, or\n"
+    "why the show runs without sound.\n";
 
 struct Options {
     fl::sdl::SdlOptions sdl;
@@ -43,6 +47,7 @@ struct Options {
     std::uint32_t png_first = 0;
     std::uint32_t png_end = UINT32_MAX;
     std::optional<std::uint32_t> escape_at;
+    fl::platform::SoundChoice sound = fl::platform::SoundChoice::card;
 };
 
 [[noreturn]] void usage_error(const std::string& message) {
@@ -64,6 +69,7 @@ Options parse_options(int argc, char** argv) {
     Options options;
     bool refreshes_given = false;
     bool escape_given = false;
+    bool sound_given = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         auto value = [&](const char* what) -> std::string_view {
@@ -84,6 +90,11 @@ Options parse_options(int argc, char** argv) {
             options.sdl.square_pixels = true;
         } else if (arg == "--silent") {
             options.sdl.silent = true;
+        } else if (arg == "--setup" || arg == "--no-sound") {
+            const auto choice = arg == "--setup" ? fl::platform::SoundChoice::setup : fl::platform::SoundChoice::none;
+            if (sound_given && options.sound != choice) usage_error("--setup and --no-sound exclude each other");
+            options.sound = choice;
+            sound_given = true;
         } else if (arg == "--window") {
             const std::string_view size = value("a size WxH");
             const std::size_t x = size.find('x');
@@ -142,6 +153,7 @@ int main(int argc, char** argv) {
         capture.png_first = options.png_first;
         capture.png_end = options.png_end;
         capture.escape_at = options.escape_at;
+        capture.sound = options.sound;
         fl::capture::CaptureHost host(std::move(capture));
         if (!host.open()) {
             std::fprintf(stderr, "firstlight: %s\n", host.error().c_str());
@@ -149,8 +161,10 @@ int main(int argc, char** argv) {
         }
         return run_on(host);
     }
+    fl::sdl::SdlOptions sdl = options.sdl;
+    sdl.sound = options.sound;
     std::string error;
-    std::unique_ptr<fl::platform::Host> host = fl::sdl::make_sdl_host(options.sdl, error);
+    std::unique_ptr<fl::platform::Host> host = fl::sdl::make_sdl_host(sdl, error);
     if (!host) {
         std::fprintf(stderr, "firstlight: %s\n", error.c_str());
         return 1;

@@ -138,7 +138,12 @@ void CaptureHost::take_refresh(std::uint32_t k) {
 }
 
 void CaptureHost::video_mode_changed(std::uint8_t mode) {
-    if (mode == platform::VIDEO_MODE_13H && !options_.console_output) platform::end_console_line();
+    if (mode != platform::VIDEO_MODE_13H) return;
+    if (!options_.console_output) platform::end_console_line();
+    if (options_.sound && !sound_reported_) {
+        sound_reported_ = true;
+        std::fprintf(stderr, "%s\n", platform::sound_outcome_line(*options_.sound).c_str());
+    }
 }
 
 void CaptureHost::wait_vertical_retrace() {
@@ -167,10 +172,12 @@ void CaptureHost::tick_divisor_changed(std::uint32_t divisor) {
 }
 
 platform::ConsoleKey CaptureHost::read_console_key() {
+    if (options_.sound == platform::SoundChoice::none) return platform::DECLINE_KEY;
     return options_.console_input ? options_.console_input() : platform::read_terminal_key();
 }
 
 void CaptureHost::console_print(std::string_view text) {
+    if (options_.sound == platform::SoundChoice::none) return;
     if (options_.console_output) {
         options_.console_output(text);
     } else {
@@ -181,13 +188,10 @@ void CaptureHost::console_print(std::string_view text) {
 void CaptureHost::console_clear() {}
 
 std::string CaptureHost::environment_block() {
-    std::string block;
-    if (!options_.environment_entries.empty()) {
-        for (const std::string& entry : options_.environment_entries) block += entry + '\0';
-        block += '\0';
-        return block;
-    }
-    return platform::process_environment_block();
+    std::vector<std::string> entries = options_.environment_entries.empty() ? platform::process_environment_entries()
+                                                                           : options_.environment_entries;
+    if (options_.sound) entries = platform::emulated_environment(std::move(entries), *options_.sound);
+    return platform::environment_block_of(entries);
 }
 
 void CaptureHost::scene_changed(std::string_view label) { scene_ = std::string(label); }

@@ -16,6 +16,7 @@
 #include "platform/capture/wav_writer.h"
 #include "platform/host.h"
 #include "platform/pc/vga.h"
+#include "platform/sound/sound_choice.h"
 
 namespace fl::capture {
 
@@ -43,6 +44,10 @@ struct CaptureOptions {
     std::function<platform::ConsoleKey()> console_input;
     std::function<void(std::string_view)> console_output;
     std::vector<std::string> environment_entries;  // used instead of the process's when not empty
+    // Set: the environment is made for this choice (see emulated_environment), `none` declines the
+    // set-up without a word, and the outcome goes to stderr as the demo switches to graphics.
+    // Unset: the environment is passed as it is.
+    std::optional<platform::SoundChoice> sound;
     std::function<void(const RefreshInfo&)> on_refresh;
 };
 
@@ -94,6 +99,7 @@ private:
     PictureWriter pictures_;
     bool finished_ = false;
     bool write_failed_ = false;
+    bool sound_reported_ = false;
     std::vector<std::uint8_t> shown_;
     std::vector<std::int16_t> audio_block_;
 };

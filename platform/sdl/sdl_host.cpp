@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/console.h"
@@ -113,6 +114,10 @@ void SdlHost::leave_if_closed() {
 void SdlHost::video_mode_changed(std::uint8_t mode) {
     if (mode == platform::VIDEO_MODE_13H) {
         platform::end_console_line();
+        if (!sound_reported_) {
+            sound_reported_ = true;
+            std::fprintf(stderr, "%s\n", platform::sound_outcome_line(options_.sound).c_str());
+        }
         window_.show();
     } else {
         window_.hide();
@@ -154,15 +159,25 @@ std::uint64_t SdlHost::timer_input_clocks() { return clock_.timer_input_clocks(R
 
 void SdlHost::tick_divisor_changed(std::uint32_t divisor) { ticks_.set_divisor(divisor); }
 
-platform::ConsoleKey SdlHost::read_console_key() { return platform::read_terminal_key(); }
-
-void SdlHost::console_print(std::string_view text) { platform::write_console(text); }
-
-void SdlHost::console_clear() {
-    if (isatty(STDOUT_FILENO)) platform::write_console("\x1b[H\x1b[2J");
+// --no-sound: the set-up question is declined before it is shown.
+platform::ConsoleKey SdlHost::read_console_key() {
+    return options_.sound == platform::SoundChoice::none ? platform::DECLINE_KEY : platform::read_terminal_key();
 }
 
-std::string SdlHost::environment_block() { return platform::process_environment_block(); }
+void SdlHost::console_print(std::string_view text) {
+    if (options_.sound != platform::SoundChoice::none) platform::write_console(text);
+}
+
+void SdlHost::console_clear() {
+    if (options_.sound != platform::SoundChoice::none && isatty(STDOUT_FILENO)) {
+        platform::write_console("\x1b[H\x1b[2J");
+    }
+}
+
+std::string SdlHost::environment_block() {
+    return platform::environment_block_of(
+        platform::emulated_environment(platform::process_environment_entries(), options_.sound));
+}
 
 void SdlHost::exit(int status) { throw platform::ExitRequest{status}; }
 

@@ -7,6 +7,7 @@
 #include "platform/sdl/refresh_clock.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_window.h"
+#include "platform/sound/sound_choice.h"
 #include "platform/tick_thread.h"
 
 union SDL_Event;
@@ -20,6 +21,7 @@ struct SdlOptions {
     bool unpaced = false;
     bool square_pixels = false;  // no 4:3 correction
     bool silent = false;         // audio rendered at the device's pace but not played
+    platform::SoundChoice sound = platform::SoundChoice::card;  // see emulated_environment
 };
 
 class SdlHost final : public platform::Host {
@@ -66,6 +68,7 @@ private:
     bool presented_since_wait_ = false;
     bool close_requested_ = false;
     bool quit_thrown_ = false;
+    bool sound_reported_ = false;
 };
 
 // Null, with a one-line message in `error`, when no display or no audio device can be had.

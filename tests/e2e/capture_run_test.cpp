@@ -103,6 +103,7 @@ TEST(CommandLine, BadOptionsAndMissingDisplayGiveOneClearLine) {
         {"--refreshes 5:1 --capture /tmp/x", 2, "--refreshes takes A:B"},
         {"--escape-at soon --capture /tmp/x", 2, "--escape-at takes a refresh number"},
         {"--window 10x10", 2, "--window takes WxH"},
+        {"--setup --no-sound", 2, "--setup and --no-sound exclude each other"},
         {"--escape-at 5", 2, "go with --capture"},
         {"--capture /dev/null/x", 1, "cannot create the capture directory"},
         {"--version", 0, "firstlight "},
