@@ -7,6 +7,7 @@
 #include "geometry/render_pipeline.h"
 #include "music/music.h"
 #include "platform/host.h"
+#include "platform/pc/ports.h"
 #include "raster/discs.h"
 #include "screen/frame_buffer.h"
 #include "screen/palette.h"
@@ -18,12 +19,11 @@
 namespace fl {
 namespace {
 
-constexpr std::uint16_t KEYBOARD_DATA = 0x60;
 constexpr std::uint8_t SCAN_ESCAPE = 1;
 
 }  // namespace
 
-bool escape_pressed() { return platform::inb(KEYBOARD_DATA) == SCAN_ESCAPE; }
+bool escape_pressed() { return platform::inb(pc::KEYBOARD_DATA) == SCAN_ESCAPE; }
 
 bool end_frame() {
     present_frame();
@@ -45,6 +45,7 @@ void escape_path() {
 }
 
 void run_demo() {
+    reset_demo_state();
     platform::report_tick_counter(&tick_count);
     platform::report_scene("0");
     platform::sti();

@@ -2,20 +2,15 @@
 
 #include "geometry/trig.h"
 #include "platform/host.h"
+#include "platform/pc/ports.h"
 
 namespace fl {
 namespace {
 
-constexpr std::uint16_t PIT_COMMAND = 0x43;
-constexpr std::uint16_t PIT_CHANNEL_0 = 0x40;
-constexpr std::uint8_t PIT_MODE_SQUARE_WAVE_LOW_HIGH = 0x36;
-constexpr std::uint16_t PIC_MASTER_COMMAND = 0x20;
-constexpr std::uint8_t PIC_END_OF_INTERRUPT = 0x20;
-
 void load_timer_divisor(std::uint16_t divisor) {
-    platform::outb(PIT_COMMAND, PIT_MODE_SQUARE_WAVE_LOW_HIGH);
-    platform::outb(PIT_CHANNEL_0, static_cast<std::uint8_t>(divisor & 0xFF));
-    platform::outb(PIT_CHANNEL_0, static_cast<std::uint8_t>(divisor >> 8));
+    platform::outb(pc::PIT_COMMAND, pc::PIT_CHANNEL_0_SQUARE_WAVE);
+    platform::outb(pc::PIT_CHANNEL_0, static_cast<std::uint8_t>(divisor & 0xFF));
+    platform::outb(pc::PIT_CHANNEL_0, static_cast<std::uint8_t>(divisor >> 8));
 }
 
 }  // namespace
@@ -41,7 +36,7 @@ void install_tick_clock() {
 
 void tick_interrupt() {
     platform::sti();
-    platform::outb(PIC_MASTER_COMMAND, PIC_END_OF_INTERRUPT);
+    platform::outb(pc::PIC_MASTER_COMMAND, pc::PIC_END_OF_INTERRUPT);
     // The new count is published after the hook has run, so a main flow that sees the count also
     // sees the hook's step.
     const std::uint32_t next = tick_count.load(std::memory_order_relaxed) + 1;

@@ -9,9 +9,16 @@
 
 namespace fl {
 
+namespace {
+
+constexpr std::uint16_t DEFAULT_GUS_BASE_PORT = 0x220;
+constexpr std::uint8_t DEFAULT_GUS_IRQ = 11;
+
+}  // namespace
+
 std::uint8_t sound_disabled = 0;
-std::uint16_t gus_base_port = 0x220;
-std::uint8_t gus_irq = 11;
+std::uint16_t gus_base_port = DEFAULT_GUS_BASE_PORT;
+std::uint8_t gus_irq = DEFAULT_GUS_IRQ;
 
 namespace {
 
@@ -55,6 +62,13 @@ void music_poll() {
 
 void music_stop() {
     if (sound_disabled == 0) call_player(PLAYER_STOP);
+}
+
+void music_reset() {
+    sound_disabled = 0;
+    gus_base_port = DEFAULT_GUS_BASE_PORT;
+    gus_irq = DEFAULT_GUS_IRQ;
+    player_reset();
 }
 
 }  // namespace fl

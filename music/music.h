@@ -31,6 +31,9 @@ void music_init();
 void music_start();
 void music_poll();
 void music_stop();
+// Back to the state before music_init: the card at its default place, sound not declined, the player
+// reset. Playback must be stopped.
+void music_reset();
 
 // Looks for ULTRASND in the environment block and takes the base port and IRQ from it; false when
 // no entry starts with those eight letters.

@@ -1,6 +1,7 @@
 #include "platform/tick_thread.h"
 
 #include "platform/host.h"
+#include "platform/pc/ports.h"
 
 namespace fl::platform {
 namespace {
@@ -14,7 +15,7 @@ std::uint32_t effective_divisor(std::uint32_t divisor) { return divisor == 0 ? 0
 std::chrono::nanoseconds tick_offset(std::uint64_t n, std::uint32_t divisor) {
     // 128 bits: n x 65,536 x 10^9 outgrows 64 bits after a few days of ticks.
     const unsigned __int128 scaled = static_cast<unsigned __int128>(n) * effective_divisor(divisor) * NS_PER_SECOND;
-    return std::chrono::nanoseconds(static_cast<std::int64_t>(scaled / TIMER_INPUT_HZ));
+    return std::chrono::nanoseconds(static_cast<std::int64_t>(scaled / pc::PIT_INPUT_HZ));
 }
 
 TickThread::TickThread(std::function<void()> raise)
@@ -29,7 +30,7 @@ std::uint64_t TickThread::due_by(Clock::time_point now) const {
     const auto elapsed = static_cast<unsigned __int128>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(now - start_).count());
     const unsigned __int128 per_tick = static_cast<unsigned __int128>(divisor_) * NS_PER_SECOND;
-    return static_cast<std::uint64_t>(((elapsed + 1) * TIMER_INPUT_HZ - 1) / per_tick);
+    return static_cast<std::uint64_t>(((elapsed + 1) * pc::PIT_INPUT_HZ - 1) / per_tick);
 }
 
 void TickThread::set_divisor(std::uint32_t divisor) {

@@ -16,8 +16,6 @@
 
 namespace fl::platform {
 
-constexpr std::uint32_t TIMER_INPUT_HZ = 1193182;
-
 // Nanoseconds from the divisor load to tick n.
 std::chrono::nanoseconds tick_offset(std::uint64_t n, std::uint32_t divisor);
 

@@ -1,12 +1,13 @@
 #include "screen/palette.h"
 
 #include "platform/host.h"
+#include "platform/pc/ports.h"
 
 namespace fl {
 namespace {
 
-constexpr std::uint16_t DAC_WRITE_INDEX = 0x3C8;
-constexpr std::uint16_t DAC_DATA = 0x3C9;
+constexpr std::uint16_t DAC_WRITE_INDEX = pc::VGA_DAC_WRITE_INDEX;
+constexpr std::uint16_t DAC_DATA = pc::VGA_DAC_DATA;
 
 void write_entry(const PaletteEntry& e) {
     platform::outb(DAC_DATA, e.red);

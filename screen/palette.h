@@ -13,11 +13,14 @@ struct PaletteEntry {
 extern const std::array<PaletteEntry, 64> palette_low;   // entries 0..63
 extern const std::array<PaletteEntry, 64> palette_high;  // entries 128..191
 
-// Carried from one ramp generation to the next; 0 at program start, never reset.
+// Carried from one ramp generation to the next; 0 when a show starts, never reset within it.
 extern std::uint8_t ramp_green_fraction;
 extern std::uint8_t ramp_blue_fraction;
 // The plasma scene's fade step.
 extern std::uint8_t ramp_fade;
+
+// The generated ramp fills entries 64..127.
+constexpr std::uint8_t RAMP_FIRST_ENTRY = 64;
 
 enum class Ramp : std::uint8_t { one = 1, two = 2, three = 3 };
 

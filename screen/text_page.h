@@ -9,8 +9,10 @@ namespace fl {
 constexpr int TEXT_PAGE_COUNT = 13;
 constexpr int CLOSING_PAGE = 12;
 constexpr int LINE_CHARS = 10;
-constexpr int PAGE_BYTES = 40;          // 4 lines
-constexpr int CLOSING_PAGE_BYTES = 70;  // 7 lines
+constexpr std::int32_t PAGE_LINES = 4;
+constexpr std::int32_t CLOSING_PAGE_LINES = 7;
+constexpr int PAGE_BYTES = PAGE_LINES * LINE_CHARS;
+constexpr int CLOSING_PAGE_BYTES = CLOSING_PAGE_LINES * LINE_CHARS;
 constexpr std::uint32_t CELL_WIDTH = 24;
 constexpr std::uint32_t LINE_PITCH = 28;
 constexpr std::uint32_t LINE_PITCH_BYTES = LINE_PITCH * 320;

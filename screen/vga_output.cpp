@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/host.h"
+#include "platform/pc/ports.h"
 #include "screen/frame_buffer.h"
 
 namespace fl {
@@ -19,13 +20,13 @@ void read_screen() { std::memcpy(back_buffer.data(), platform::video_memory(), F
 
 void wait_vertical_retrace() { platform::wait_for_retrace(); }
 
-void set_pel_mask(std::uint8_t value) { platform::outb(0x3C6, value); }
+void set_pel_mask(std::uint8_t value) { platform::outb(pc::VGA_PEL_MASK, value); }
 
 void set_dac_entry(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-    platform::outb(0x3C8, index);
-    platform::outb(0x3C9, red);
-    platform::outb(0x3C9, green);
-    platform::outb(0x3C9, blue);
+    platform::outb(pc::VGA_DAC_WRITE_INDEX, index);
+    platform::outb(pc::VGA_DAC_DATA, red);
+    platform::outb(pc::VGA_DAC_DATA, green);
+    platform::outb(pc::VGA_DAC_DATA, blue);
 }
 
 }  // namespace fl

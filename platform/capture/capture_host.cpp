@@ -161,13 +161,13 @@ void CaptureHost::after_present() { presented_since_wait_ = true; }
 
 bool CaptureHost::in_vertical_retrace() {
     // About the first 1.4% of each refresh, as on a 449-line display with a short retrace.
-    return now_ % UNITS_PER_REFRESH < UNITS_PER_REFRESH / 70;
+    return now_ % UNITS_PER_REFRESH < UNITS_PER_REFRESH / pc::REFRESH_HZ;
 }
 
-std::uint64_t CaptureHost::timer_input_clocks() { return now_ / 70; }
+std::uint64_t CaptureHost::timer_input_clocks() { return now_ / pc::REFRESH_HZ; }
 
 void CaptureHost::tick_divisor_changed(std::uint32_t divisor) {
-    tick_period_ = std::uint64_t{divisor} * 70;
+    tick_period_ = std::uint64_t{divisor} * pc::REFRESH_HZ;
     next_tick_ = now_ + tick_period_;
 }
 

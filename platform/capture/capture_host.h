@@ -15,13 +15,14 @@
 #include "platform/capture/picture_writer.h"
 #include "platform/capture/wav_writer.h"
 #include "platform/host.h"
+#include "platform/pc/ports.h"
 #include "platform/pc/vga.h"
 #include "platform/sound/sound_choice.h"
 
 namespace fl::capture {
 
-constexpr std::uint64_t UNITS_PER_SECOND = 70ULL * 1193182ULL;
-constexpr std::uint64_t UNITS_PER_REFRESH = 1193182ULL;
+constexpr std::uint64_t UNITS_PER_SECOND = std::uint64_t{pc::REFRESH_HZ} * pc::PIT_INPUT_HZ;
+constexpr std::uint64_t UNITS_PER_REFRESH = pc::PIT_INPUT_HZ;
 constexpr std::uint32_t WAV_RATE_HZ = 44100;
 
 struct RefreshInfo {

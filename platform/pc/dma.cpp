@@ -5,11 +5,13 @@
 
 #include "platform/host.h"
 #include "platform/pc/port_bus.h"
+#include "platform/pc/ports.h"
 
 namespace fl::pc {
 namespace {
 
-constexpr std::array<std::uint16_t, 4> PAGE_PORTS = {0x87, 0x83, 0x81, 0x82};
+constexpr std::array<std::uint16_t, 4> PAGE_PORTS = {DMA_PAGE_CHANNEL_0, DMA_PAGE_CHANNEL_1, DMA_PAGE_CHANNEL_2,
+                                                   DMA_PAGE_CHANNEL_3};
 
 struct Channel {
     std::uint16_t base_address = 0;
@@ -26,7 +28,7 @@ class DmaController final : public PortDevice {
 public:
     std::uint8_t read8(std::uint16_t port) override {
         const std::lock_guard lock(mutex_);
-        if (port < 8) {
+        if (port < DMA_CHANNEL_PORT_END) {
             const Channel& c = channels_[port / 2];
             const std::uint16_t word = (port & 1) ? c.count : c.address;
             const bool high = flip_flop_;
@@ -44,7 +46,7 @@ public:
                 return;
             }
         }
-        if (port < 8) {
+        if (port < DMA_CHANNEL_PORT_END) {
             Channel& c = channels_[port / 2];
             std::uint16_t& base = (port & 1) ? c.base_count : c.base_address;
             base = flip_flop_ ? static_cast<std::uint16_t>((base & 0x00FF) | (value << 8))
@@ -57,14 +59,14 @@ public:
             return;
         }
         switch (port) {
-            case 0x0A: channels_[value & 3].masked = (value & 0x04) != 0; break;
-            case 0x0B: channels_[value & 3].mode = value; break;
-            case 0x0C: flip_flop_ = false; break;
-            case 0x0D:  // master clear
+            case DMA_SINGLE_MASK: channels_[value & 3].masked = (value & 0x04) != 0; break;
+            case DMA_MODE: channels_[value & 3].mode = value; break;
+            case DMA_CLEAR_FLIP_FLOP: flip_flop_ = false; break;
+            case DMA_MASTER_CLEAR:
                 for (Channel& c : channels_) c.masked = true;
                 flip_flop_ = false;
                 break;
-            case 0x0F:
+            case DMA_ALL_MASK:
                 for (std::size_t i = 0; i < channels_.size(); ++i) channels_[i].masked = (value >> i) & 1;
                 break;
             default: break;
@@ -111,7 +113,7 @@ DmaController controller;
 
 void install_dma() {
     controller.reset();
-    claim_ports(0x00, 16, &controller);
+    claim_ports(DMA_FIRST_PORT, DMA_PORT_COUNT, &controller);
     for (std::uint16_t port : PAGE_PORTS) claim_ports(port, 1, &controller);
 }
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/pc/port_bus.h"
+#include "platform/pc/ports.h"
 
 namespace fl::pc {
 namespace {
@@ -28,7 +29,7 @@ bool owns_gate() { return gate_owner.load(std::memory_order_acquire) == std::thi
 bool line_masked(std::uint8_t irq) {
     if (irq < 8) return (master_mask.load() >> irq) & 1U;
     // A slave line also passes the master's cascade line, IRQ 2.
-    return ((slave_mask.load() >> (irq - 8)) & 1U) || ((master_mask.load() >> 2) & 1U);
+    return ((slave_mask.load() >> (irq - 8)) & 1U) || ((master_mask.load() >> PIC_CASCADE_IRQ) & 1U);
 }
 
 void run_handler(std::uint8_t irq) {
@@ -58,19 +59,19 @@ void drain_pending() {
 class InterruptController final : public PortDevice {
 public:
     std::uint8_t read8(std::uint16_t port) override {
-        if (port == 0x21) return master_mask.load();
-        if (port == 0xA1) return slave_mask.load();
+        if (port == PIC_MASTER_DATA) return master_mask.load();
+        if (port == PIC_SLAVE_DATA) return slave_mask.load();
         return 0;
     }
     void write8(std::uint16_t port, std::uint8_t value) override {
         switch (port) {
-            case 0x21: master_mask.store(value); break;
-            case 0xA1: slave_mask.store(value); break;
-            case 0x20:
-            case 0xA0:
-                if (value == 0x20) {
+            case PIC_MASTER_DATA: master_mask.store(value); break;
+            case PIC_SLAVE_DATA: slave_mask.store(value); break;
+            case PIC_MASTER_COMMAND:
+            case PIC_SLAVE_COMMAND:
+                if (value == PIC_END_OF_INTERRUPT) {
                     const std::lock_guard lock(counters_mutex);
-                    ++(port == 0x20 ? counters.master_eoi : counters.slave_eoi);
+                    ++(port == PIC_MASTER_COMMAND ? counters.master_eoi : counters.slave_eoi);
                 }
                 break;
             default: break;
@@ -83,8 +84,8 @@ InterruptController controller;
 }  // namespace
 
 void install_interrupt_controller() {
-    claim_ports(0x20, 2, &controller);
-    claim_ports(0xA0, 2, &controller);
+    claim_ports(PIC_MASTER_COMMAND, 2, &controller);
+    claim_ports(PIC_SLAVE_COMMAND, 2, &controller);
 }
 
 std::uint8_t pic_mask(bool slave) { return slave ? slave_mask.load() : master_mask.load(); }

@@ -3,13 +3,14 @@
 #include <atomic>
 
 #include "platform/pc/port_bus.h"
+#include "platform/pc/ports.h"
 
 namespace fl::pc {
 namespace {
 
 class Keyboard final : public PortDevice {
 public:
-    std::uint8_t read8(std::uint16_t port) override { return port == 0x60 ? latest.load() : 0xFF; }
+    std::uint8_t read8(std::uint16_t port) override { return port == KEYBOARD_DATA ? latest.load() : 0xFF; }
     void write8(std::uint16_t, std::uint8_t) override {}
     std::atomic<std::uint8_t> latest{0};
 };
@@ -19,7 +20,7 @@ Keyboard keyboard;
 }  // namespace
 
 void install_keyboard() {
-    claim_ports(0x60, 1, &keyboard);
+    claim_ports(KEYBOARD_DATA, 1, &keyboard);
     keyboard.latest.store(0);
 }
 

@@ -5,12 +5,13 @@
 #include "platform/audio.h"
 #include "platform/pc/pit_sample_clock.h"
 #include "platform/pc/port_bus.h"
+#include "platform/pc/ports.h"
 #include "platform/pc/timed_events.h"
 
 namespace fl::pc {
 namespace {
 
-constexpr std::uint16_t DATA_PORT = 0x378;
+constexpr std::uint16_t DATA_PORT = LPT1_DATA;
 
 class LptDac final : public PortDevice, public platform::AudioSource {
 public:

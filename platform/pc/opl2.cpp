@@ -9,13 +9,14 @@
 #include "platform/pc/pit.h"
 #include "platform/pc/pit_sample_clock.h"
 #include "platform/pc/port_bus.h"
+#include "platform/pc/ports.h"
 #include "platform/pc/timed_events.h"
 
 namespace fl::pc {
 namespace {
 
-constexpr std::uint16_t INDEX_PORT = 0x388;
-constexpr std::uint16_t DATA_PORT = 0x389;
+constexpr std::uint16_t INDEX_PORT = OPL2_INDEX;
+constexpr std::uint16_t DATA_PORT = OPL2_DATA;
 constexpr double CHIP_HZ = 49716.0;  // 14.318 MHz / 288
 constexpr std::array<double, 16> MULTIPLE = {0.5, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10, 12, 12, 15, 15};
 constexpr int CHANNELS = 9;

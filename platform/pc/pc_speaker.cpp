@@ -7,13 +7,14 @@
 #include "platform/audio.h"
 #include "platform/pc/pit_sample_clock.h"
 #include "platform/pc/port_bus.h"
+#include "platform/pc/ports.h"
 #include "platform/pc/timed_events.h"
 
 namespace fl::pc {
 namespace {
 
-constexpr std::uint16_t CONTROL_PORT = 0x61;
-constexpr std::uint16_t CHANNEL2_PORT = 0x42;
+constexpr std::uint16_t CONTROL_PORT = SYSTEM_CONTROL_B;
+constexpr std::uint16_t CHANNEL2_PORT = PIT_CHANNEL_2;
 constexpr std::uint16_t REG_COUNT = 0;
 constexpr std::uint16_t REG_CONTROL = 1;
 

@@ -6,6 +6,7 @@
 #include "platform/pc/pc_speaker.h"
 #include "platform/pc/pit_sample_clock.h"
 #include "platform/pc/port_bus.h"
+#include "platform/pc/ports.h"
 
 namespace fl::pc {
 namespace {
@@ -28,7 +29,7 @@ public:
     std::uint8_t mode() const { return static_cast<std::uint8_t>((command >> 1) & 0x07); }
 
     std::uint8_t read8(std::uint16_t port) override {
-        if (port != 0x40) return 0xFF;
+        if (port != PIT_CHANNEL_0) return 0xFF;
         const std::lock_guard lock(mutex);
         // A program that reads the counter in a tight loop sees it move between reads on a real
         // machine: model the time each read takes, with the irregularity of a real bus, so that
@@ -49,12 +50,12 @@ public:
         std::uint32_t loaded = 0;
         {
             const std::lock_guard lock(mutex);
-            if (port == 0x43) {
+            if (port == PIT_COMMAND) {
                 if ((value >> 6) == 2) {
                     pc_speaker_timer_command(value);
                     return;
                 }
-                if (value == 0x00) {  // latch channel 0's count
+                if (value == PIT_LATCH_CHANNEL_0) {
                     latched_count = running_count();
                     latched = true;
                     read_high = false;
@@ -67,7 +68,7 @@ public:
                 }
                 return;
             }
-            if (port != 0x40) return;
+            if (port != PIT_CHANNEL_0) return;
             if (!write_high) {
                 low_byte = value;
                 write_high = true;
@@ -98,7 +99,7 @@ public:
     std::uint64_t read_delay_clocks = 0;
     std::uint32_t jitter_state = 1;
     std::uint32_t divisor = 0x10000;
-    std::uint8_t command = 0x36;
+    std::uint8_t command = PIT_CHANNEL_0_SQUARE_WAVE;
     std::uint8_t low_byte = 0;
     bool write_high = false;
     bool read_high = false;
@@ -112,11 +113,11 @@ Pit pit;
 }  // namespace
 
 void install_pit() {
-    claim_ports(0x40, 1, &pit);
-    claim_ports(0x43, 1, &pit);
+    claim_ports(PIT_CHANNEL_0, 1, &pit);
+    claim_ports(PIT_COMMAND, 1, &pit);
     const std::lock_guard lock(pit.mutex);
     pit.divisor = 0x10000;
-    pit.command = 0x36;
+    pit.command = PIT_CHANNEL_0_SQUARE_WAVE;
     pit.write_high = pit.read_high = false;
     pit.latched = false;
     pit.load_clock = 0;

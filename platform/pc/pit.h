@@ -3,9 +3,9 @@
 // tells the host, which raises IRQ 0 at 1,193,182 Hz / divisor. Reads of 40h give the running count.
 #include <cstdint>
 
-namespace fl::pc {
+#include "platform/pc/ports.h"
 
-constexpr std::uint32_t PIT_INPUT_HZ = 1193182;
+namespace fl::pc {
 
 void install_pit();
 std::uint32_t pit_divisor();  // 65,536 for a loaded 0

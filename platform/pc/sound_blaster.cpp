@@ -7,14 +7,14 @@
 #include "platform/host.h"
 #include "platform/pc/dma.h"
 #include "platform/pc/port_bus.h"
+#include "platform/pc/ports.h"
 
 namespace fl::pc {
 namespace {
 
 constexpr std::uint8_t DMA_CHANNEL = 1;
-constexpr std::uint32_t PORT_COUNT = 0x10;
-// Mixer index and data, DSP reset, read data, write and read status.
-constexpr std::uint16_t PORT_OFFSETS[] = {0x04, 0x05, 0x06, 0x0A, 0x0C, 0x0E};
+constexpr std::uint16_t PORT_OFFSETS[] = {SB_MIXER_INDEX,   SB_MIXER_DATA, SB_DSP_RESET,
+                                          SB_DSP_READ_DATA, SB_DSP_WRITE,  SB_DSP_READ_STATUS};
 
 // How many argument bytes each DSP command takes.
 int argument_count(std::uint8_t command) {
@@ -30,15 +30,15 @@ public:
     std::uint8_t read8(std::uint16_t port) override {
         const std::lock_guard lock(mutex_);
         switch (port - config_.base_port) {
-            case 0x05: return mixer_index_ < mixer_.size() ? mixer_[mixer_index_] : 0xFF;
-            case 0x0A: {
+            case SB_MIXER_DATA: return mixer_index_ < mixer_.size() ? mixer_[mixer_index_] : 0xFF;
+            case SB_DSP_READ_DATA: {
                 if (answers_.empty()) return 0xFF;
                 const std::uint8_t b = answers_.front();
                 answers_.pop_front();
                 return b;
             }
-            case 0x0C: return 0x00;  // never busy
-            case 0x0E: return answers_.empty() ? 0x00 : 0x80;
+            case SB_DSP_WRITE: return 0x00;  // never busy
+            case SB_DSP_READ_STATUS: return answers_.empty() ? 0x00 : 0x80;
             default: return 0xFF;
         }
     }
@@ -46,18 +46,18 @@ public:
     void write8(std::uint16_t port, std::uint8_t value) override {
         const std::lock_guard lock(mutex_);
         switch (port - config_.base_port) {
-            case 0x04: mixer_index_ = value; break;
-            case 0x05:
+            case SB_MIXER_INDEX: mixer_index_ = value; break;
+            case SB_MIXER_DATA:
                 if (config_.pro && mixer_index_ < mixer_.size()) mixer_[mixer_index_] = value;
                 break;
-            case 0x06:
+            case SB_DSP_RESET:
                 if (value & 1) {
                     in_reset_ = true;
                 } else if (in_reset_) {
                     reset_dsp();
                 }
                 break;
-            case 0x0C: dsp_byte(value); break;
+            case SB_DSP_WRITE: dsp_byte(value); break;
             default: break;
         }
     }
@@ -229,13 +229,13 @@ SoundBlaster card;
 }  // namespace
 
 void reset_sound_blaster() {
-    release_ports(card.base_port(), PORT_COUNT, &card);
+    release_ports(card.base_port(), SB_PORT_COUNT, &card);
     card.configure(SoundBlasterConfig{});
     platform::add_audio_source(&card);
 }
 
 void install_sound_blaster(SoundBlasterConfig config) {
-    release_ports(card.base_port(), PORT_COUNT, &card);
+    release_ports(card.base_port(), SB_PORT_COUNT, &card);
     card.configure(config);
     for (const std::uint16_t offset : PORT_OFFSETS) claim_ports(static_cast<std::uint16_t>(config.base_port + offset), 1, &card);
     platform::add_audio_source(&card);

@@ -7,10 +7,12 @@
 // auto-initialised output (90h), with an interrupt at the end of each block, in sample time.
 #include <cstdint>
 
+#include "platform/pc/ports.h"
+
 namespace fl::pc {
 
 struct SoundBlasterConfig {
-    std::uint16_t base_port = 0x220;
+    std::uint16_t base_port = SOUND_BLASTER_BASE;
     std::uint8_t irq = 7;
     bool pro = true;         // the mixer is present
     bool answers_reset = true;  // false: a DSP that never answers its reset

@@ -5,6 +5,7 @@
 
 #include "platform/host.h"
 #include "platform/pc/port_bus.h"
+#include "platform/pc/ports.h"
 
 namespace fl::pc {
 namespace {
@@ -44,9 +45,9 @@ public:
     std::uint8_t read8(std::uint16_t port) override {
         const std::lock_guard lock(mutex);
         switch (port) {
-            case 0x3C6: return state.pel_mask;
-            case 0x3C8: return write_index;
-            case 0x3C9: {
+            case VGA_PEL_MASK: return state.pel_mask;
+            case VGA_DAC_WRITE_INDEX: return write_index;
+            case VGA_DAC_DATA: {
                 const DacColour& c = state.palette[read_index];
                 const std::uint8_t v = read_component == 0 ? c.red : read_component == 1 ? c.green : c.blue;
                 if (++read_component == 3) {
@@ -55,10 +56,10 @@ public:
                 }
                 return v;
             }
-            case 0x3DA: {
+            case VGA_INPUT_STATUS_1: {
                 // Reading input status also resets the attribute controller's flip-flop; unused here.
                 const bool retrace = platform::host().in_vertical_retrace();
-                return static_cast<std::uint8_t>(retrace ? 0x09 : 0x00);
+                return retrace ? static_cast<std::uint8_t>(VGA_STATUS_VERTICAL_RETRACE | VGA_STATUS_DISPLAY_DISABLED) : 0x00;
             }
             default: return 0xFF;
         }
@@ -67,16 +68,16 @@ public:
     void write8(std::uint16_t port, std::uint8_t value) override {
         const std::lock_guard lock(mutex);
         switch (port) {
-            case 0x3C6: state.pel_mask = value; break;
-            case 0x3C7:
+            case VGA_PEL_MASK: state.pel_mask = value; break;
+            case VGA_DAC_READ_INDEX:
                 read_index = value;
                 read_component = 0;
                 break;
-            case 0x3C8:
+            case VGA_DAC_WRITE_INDEX:
                 write_index = value;
                 write_component = 0;
                 break;
-            case 0x3C9: {
+            case VGA_DAC_DATA: {
                 // The DAC keeps the low 6 bits of each component.
                 const std::uint8_t v = value & 0x3F;
                 DacColour& c = state.palette[write_index];
@@ -107,8 +108,8 @@ const DacPalette& default_mode13_palette() {
 }
 
 void install_vga() {
-    claim_ports(0x3C6, 4, &vga);  // 3C6h..3C9h
-    claim_ports(0x3DA, 1, &vga);
+    claim_ports(VGA_PEL_MASK, 4, &vga);  // 3C6h..3C9h
+    claim_ports(VGA_INPUT_STATUS_1, 1, &vga);
     const std::lock_guard lock(vga.mutex);
     vga.state = VgaState{};
     vga.write_index = vga.write_component = vga.read_index = vga.read_component = 0;

@@ -6,7 +6,6 @@ namespace fl::sdl {
 namespace {
 
 constexpr std::uint64_t NS_PER_SECOND = 1000000000ULL;
-constexpr std::uint64_t TIMER_INPUT_HZ = 1193182ULL;
 constexpr auto SPIN_MARGIN = std::chrono::microseconds(500);
 
 }  // namespace
@@ -34,7 +33,7 @@ bool RefreshClock::in_retrace(Clock::time_point t) const {
 }
 
 std::uint64_t RefreshClock::timer_input_clocks(Clock::time_point t) const {
-    return static_cast<std::uint64_t>(static_cast<unsigned __int128>(elapsed_ns(t)) * TIMER_INPUT_HZ / NS_PER_SECOND);
+    return static_cast<std::uint64_t>(static_cast<unsigned __int128>(elapsed_ns(t)) * pc::PIT_INPUT_HZ / NS_PER_SECOND);
 }
 
 void RefreshClock::wait_until(Clock::time_point deadline) {

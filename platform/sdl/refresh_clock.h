@@ -4,12 +4,14 @@
 #include <chrono>
 #include <cstdint>
 
+#include "platform/pc/ports.h"
+
 namespace fl::sdl {
 
 class RefreshClock {
 public:
     using Clock = std::chrono::steady_clock;
-    static constexpr std::uint64_t REFRESH_HZ = 70;
+    static constexpr std::uint64_t REFRESH_HZ = pc::REFRESH_HZ;
 
     explicit RefreshClock(Clock::time_point start = Clock::now()) : start_(start) {}
 

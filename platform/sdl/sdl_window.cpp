@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/host.h"
+#include "platform/pc/ports.h"
 #include "platform/pc/vga.h"
 
 namespace fl::sdl {
@@ -16,7 +17,7 @@ constexpr int PICTURE_WIDTH = 320;
 constexpr int PICTURE_HEIGHT = 200;
 constexpr int ASPECT_HEIGHT = 240;  // 200 rows shown 1.2 times as tall: a 4:3 picture
 constexpr int PICTURE_PITCH = PICTURE_WIDTH * 4;
-constexpr int REFRESH_HZ = 70;
+constexpr int REFRESH_HZ = static_cast<int>(pc::REFRESH_HZ);
 // A vsynced present that blocks longer than this eats into the next 14.3 ms refresh.
 constexpr auto SLOW_PRESENT = std::chrono::microseconds(3500);
 constexpr int SLOW_PRESENTS_BEFORE_GIVING_UP = 3;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "control/demo.h"
 #include "control/tick_clock.h"
 #include "geometry/trig.h"
 #include "platform/capture/capture_host.h"
@@ -40,6 +41,7 @@ protected:
     void SetUp() override {
         fl::platform::set_host(&host_);
         fl::pc::reset_machine();
+        fl::reset_demo_state();  // a show may have run before in this process
     }
     void TearDown() override {
         fl::pc::set_port_trace(nullptr);
@@ -57,6 +59,8 @@ void counting_hook() {
 void other_hook() { hook_calls += 100; }
 
 TEST_F(TickClockOnCapture, InstallsRestoresAndCountsOneHookPerTick) {
+    hook_calls = 0;
+    count_seen_by_hook = 0;
     std::vector<fl::pc::PortAccess> writes;
     fl::pc::set_port_trace([&writes](const fl::pc::PortAccess& a) {
         if (a.write && (a.port == 0x40 || a.port == 0x43)) writes.push_back(a);

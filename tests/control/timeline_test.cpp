@@ -36,7 +36,6 @@ TEST(Timeline, ScenesRunInOrderAndEndAtTheirThresholds) {
         observed.push_back({fl::text_reveal_count, fl::pc::vga_state()});
     };
     const fl::testing::DemoResult run = fl::testing::run_demo_on_capture(std::move(options));
-    if (!run.ran) GTEST_SKIP() << "the demo runs once per process";
     EXPECT_EQ(run.status, 0);
 
     const auto spans = fl::testing::scene_spans(run.refreshes);
@@ -97,7 +96,6 @@ TEST(Timeline, EscapeHeldThroughTheIntroActsAtTheFirstTimedFrame) {
     fl::capture::CaptureOptions options;
     options.escape_at = 0;  // held through the intro, which cannot be interrupted
     const auto run = fl::testing::run_demo_on_capture(std::move(options));
-    if (!run.ran) GTEST_SKIP() << "the demo runs once per process";
     EXPECT_EQ(run.status, 0);
     ASSERT_EQ(run.refreshes.size(), 31U);
     EXPECT_EQ(run.refreshes.back().scene, "1");
@@ -127,7 +125,6 @@ TEST(Timeline, EscapeDuringASceneChangeActsAtTheNextTestedFrame) {
     fl::capture::CaptureOptions options;
     options.escape_at = first_refresh_of("9-10");
     const auto run = fl::testing::run_demo_on_capture(std::move(options));
-    if (!run.ran) GTEST_SKIP() << "the demo runs once per process";
     EXPECT_EQ(run.status, 0);
     ASSERT_FALSE(run.refreshes.empty());
     EXPECT_EQ(run.refreshes.back().scene, "10");
@@ -138,7 +135,6 @@ TEST(Timeline, EscapeFromThePlasmaOnIsNeverSeen) {
     fl::capture::CaptureOptions options;
     options.escape_at = first_refresh_of("16") + 5;
     const auto run = fl::testing::run_demo_on_capture(std::move(options));
-    if (!run.ran) GTEST_SKIP() << "the demo runs once per process";
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.refreshes.back().scene, "closing");
 }
@@ -156,7 +152,6 @@ TEST(Timeline, ALateSceneRunsItsEntryAndExactlyOneFrame) {
         if (scene == "4") host.inner().advance_to(host.inner().now() + 200ULL * 35829 * 70);
     };
     const int status = fl::testing::run_demo_on(host);
-    if (status == -1) GTEST_SKIP() << "the demo runs once per process";
     EXPECT_EQ(status, 0);
     const auto spans = fl::testing::scene_spans(refreshes);
     std::map<std::string, std::uint32_t> counts;
@@ -175,7 +170,6 @@ TEST(StartUpAndShutdown, NaturalEndRestoresTextModeThenTheClock) {
     options.console_output = [](std::string_view) {};
     fl::testing::RecordingHost host{std::move(options)};
     const int status = fl::testing::run_demo_on(host);
-    if (status == -1) GTEST_SKIP() << "the demo runs once per process";
     EXPECT_EQ(status, 0);
     std::vector<std::string> events;
     for (const std::string& e : host.log()) {
@@ -191,7 +185,6 @@ TEST(StartUpAndShutdown, EscapePathLeavesFromTheFirstTestedFrame) {
     options.escape_at = first_refresh_of("3") + 10;
     fl::testing::RecordingHost host(std::move(options));
     const int status = fl::testing::run_demo_on(host);
-    if (status == -1) GTEST_SKIP() << "the demo runs once per process";
     EXPECT_EQ(status, 0);
     const std::vector<std::string>& log = host.log();
     ASSERT_GE(log.size(), 3U);

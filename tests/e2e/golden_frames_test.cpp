@@ -44,7 +44,6 @@ TEST(GoldenFrames, EverySceneMatchesItsCommittedPicture) {
         }
     };
     const auto run = fl::testing::run_demo_on_capture(std::move(options));
-    if (!run.ran) GTEST_SKIP() << "the demo runs once per process";
     const fs::path dir = fs::path(FL_SOURCE_DIR) / "tests" / "golden" / "frames";
     const bool regenerate = std::getenv("FL_REGENERATE_GOLDEN") != nullptr;
     if (regenerate) fs::create_directories(dir);

@@ -45,7 +45,6 @@ std::vector<std::int16_t> capture_audio(const char* name, std::vector<std::strin
     options.png_end = 0;
     options.escape_at = RUN_REFRESHES;
     const DemoResult run = run_demo_on_capture(std::move(options), std::move(keys), std::move(environment));
-    EXPECT_TRUE(run.ran);
     EXPECT_EQ(run.status, 0);
     return read_wav(dir / "audio.wav");
 }

@@ -2,16 +2,13 @@
 
 #include "recording_host.h"
 
-#include <atomic>
+#include <gtest/gtest.h>
 
 #include "control/demo.h"
 #include "platform/console.h"
 #include "platform/pc/machine.h"
 
 namespace fl::testing {
-namespace {
-std::atomic<bool> demo_ran{false};
-}
 
 std::uint64_t hash_bytes(const std::uint8_t* data, std::size_t size, std::uint64_t seed) {
     std::uint64_t h = seed;
@@ -25,8 +22,6 @@ std::uint64_t hash_bytes(const std::uint8_t* data, std::size_t size, std::uint64
 DemoResult run_demo_on_capture(capture::CaptureOptions options, std::string answers,
                                std::vector<std::string> environment) {
     DemoResult result;
-    if (demo_ran.exchange(true)) return result;
-    result.ran = true;
     std::size_t next_answer = 0;
     if (!options.console_input) {
         options.console_input = [answers, &next_answer]() -> platform::ConsoleKey {
@@ -40,28 +35,22 @@ DemoResult run_demo_on_capture(capture::CaptureOptions options, std::string answ
     options.environment_entries = environment.empty() ? std::vector<std::string>{"FIRSTLIGHT_TEST=1"} : environment;
     auto user_refresh = options.on_refresh;
     options.on_refresh = [&result, user_refresh](const capture::RefreshInfo& info) {
-        RecordedRefresh r{info.index, info.time_units, info.tick_count, info.scene, 0};
+        RecordedRefresh r{info.index, info.time_units, info.tick_count, info.scene, 0, 0};
         r.picture_hash = hash_bytes(info.pixels, 64000);
-        r.picture_hash = hash_bytes(reinterpret_cast<const std::uint8_t*>(info.palette->data()),
-                                    sizeof(*info.palette), r.picture_hash);
+        r.palette_hash = hash_bytes(reinterpret_cast<const std::uint8_t*>(info.palette->data()), sizeof(*info.palette));
         result.refreshes.push_back(r);
         if (user_refresh) user_refresh(info);
     };
     capture::CaptureHost host(std::move(options));
-    if (!host.open()) return result;
-    platform::set_host(&host);
-    pc::reset_machine();
-    try {
-        run_demo();
-    } catch (const platform::ExitRequest& exit) {
-        result.status = exit.status;
+    if (!host.open()) {
+        ADD_FAILURE() << "the capture host did not open: " << host.error();
+        return result;
     }
-    platform::set_host(nullptr);
+    result.status = run_demo_on(host);
     return result;
 }
 
 int run_demo_on(platform::Host& host) {
-    if (demo_ran.exchange(true)) return -1;
     platform::set_host(&host);
     pc::reset_machine();
     int status = -1;

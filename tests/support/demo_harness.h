@@ -1,8 +1,6 @@
 #pragma once
-// Runs the whole demo in this process on a capture host and records every refresh.
-//
-// The demo's state is global and starts fresh only with the process, so a process runs the demo at
-// most once; CTest runs every test in a process of its own.
+// Runs the whole demo in this process on a capture host and records every refresh. Every run starts
+// from a fresh machine and a fresh show, so a process may run the demo any number of times.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,12 +14,12 @@ struct RecordedRefresh {
     std::uint64_t time_units = 0;
     std::uint32_t tick_count = 0;
     std::string scene;
-    std::uint64_t picture_hash = 0;  // shown indices and palette
+    std::uint64_t picture_hash = 0;  // the shown indices
+    std::uint64_t palette_hash = 0;  // the 256 DAC entries
 };
 
 struct DemoResult {
-    bool ran = false;  // false: the demo had already run in this process
-    int status = -1;
+    int status = -1;  // -1: the capture host did not open (the test has failed) or the demo never exited
     std::vector<RecordedRefresh> refreshes;
     std::string console;
 };

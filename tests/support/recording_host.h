@@ -51,8 +51,7 @@ private:
     std::vector<std::string> log_;
 };
 
-// Runs the demo on `host` (fresh machine), returning the exit status; -1 when the demo had already
-// run in this process.
+// Runs the demo on `host` (fresh machine), returning the exit status (-1 if it never exited).
 int run_demo_on(platform::Host& host);
 
 }  // namespace fl::testing
