@@ -13,6 +13,7 @@
 #include "platform/host.h"
 #include "platform/pc/machine.h"
 #include "platform/sdl/sdl_host.h"
+#include "platform/seek/scene_seek.h"
 #include "platform/sound/sound_choice.h"
 
 namespace {
@@ -34,6 +35,8 @@ constexpr const char* USAGE =
     "                        (DIR/NNNNNN.png), DIR/frames.tsv and DIR/audio.wav\n"
     "  --refreshes A:B       with --capture: write only the pictures of refreshes A to B-1\n"
     "  --escape-at K         with --capture: Escape is the latest key event from refresh K on\n"
+    "  --scene S             with --capture: start the files at scene S (1..17 or closing); they\n"
+    "                        are those of a whole capture from that scene's first refresh on\n"
     "  --help                show this text\n"
     "  --version             show the version\n"
     "\n"
@@ -48,6 +51,7 @@ struct Options {
     std::uint32_t png_end = UINT32_MAX;
     std::optional<std::uint32_t> escape_at;
     fl::platform::SoundChoice sound = fl::platform::SoundChoice::card;
+    std::optional<std::string> scene;
 };
 
 [[noreturn]] void usage_error(const std::string& message) {
@@ -118,6 +122,9 @@ Options parse_options(int argc, char** argv) {
             options.png_first = *a;
             options.png_end = *b;
             refreshes_given = true;
+        } else if (arg == "--scene") {
+            options.scene = fl::platform::parse_scene(value("a scene"));
+            if (!options.scene) usage_error("--scene takes a scene number from 1 to 17, or closing");
         } else if (arg == "--escape-at") {
             const auto k = parse_count(value("a refresh number"));
             if (!k) usage_error("--escape-at takes a refresh number, for example 500");
@@ -130,6 +137,7 @@ Options parse_options(int argc, char** argv) {
     if ((refreshes_given || escape_given) && !options.capture_dir) {
         usage_error("--refreshes and --escape-at go with --capture DIR");
     }
+    if (options.scene && !options.capture_dir) usage_error("--scene goes with --capture DIR");
     return options;
 }
 
@@ -154,6 +162,7 @@ int main(int argc, char** argv) {
         capture.png_end = options.png_end;
         capture.escape_at = options.escape_at;
         capture.sound = options.sound;
+        capture.start_scene = options.scene;
         fl::capture::CaptureHost host(std::move(capture));
         if (!host.open()) {
             std::fprintf(stderr, "firstlight: %s\n", host.error().c_str());

@@ -35,7 +35,9 @@ void remove_old_pictures(const std::string& dir) {
 
 }  // namespace
 
-CaptureHost::CaptureHost(CaptureOptions options) : options_(std::move(options)), shown_(platform::VIDEO_MEMORY_SIZE) {}
+CaptureHost::CaptureHost(CaptureOptions options) : options_(std::move(options)), shown_(platform::VIDEO_MEMORY_SIZE) {
+    if (options_.start_scene) seek_.emplace(*options_.start_scene);
+}
 
 CaptureHost::~CaptureHost() { finish(); }
 
@@ -95,11 +97,28 @@ void CaptureHost::render_audio_to(std::uint64_t time) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(due - audio_frames_, 1024));
         audio_block_.resize(n * 2);
         platform::render_audio(audio_block_.data(), n, WAV_RATE_HZ);
-        if (options_.write_audio && !options_.output_dir.empty() && !wav_.write(audio_block_.data(), n * 2)) {
-            write_failed_ = true;
+        if (seek_ && !seek_->arrived()) {
+            held_audio_.insert(held_audio_.end(), audio_block_.begin(), audio_block_.end());
+        } else {
+            write_audio(audio_block_.data(), audio_block_.size());
         }
         audio_frames_ += n;
     }
+}
+
+void CaptureHost::write_audio(const std::int16_t* samples, std::size_t count) {
+    if (options_.write_audio && !options_.output_dir.empty() && !wav_.write(samples, count)) write_failed_ = true;
+}
+
+bool CaptureHost::writing(std::string_view scene_at_refresh) {
+    if (!seek_ || seek_->arrived()) return true;
+    if (!seek_->reached(scene_at_refresh)) {
+        held_audio_.clear();
+        return false;
+    }
+    write_audio(held_audio_.data(), held_audio_.size());
+    held_audio_.clear();
+    return true;
 }
 
 void CaptureHost::advance_to(std::uint64_t target) {
@@ -117,6 +136,7 @@ void CaptureHost::take_refresh(std::uint32_t k) {
     const std::uint32_t index = k - 1;
     refresh_count_ = k;
     if (options_.escape_at && index == *options_.escape_at) pc::keyboard_event(pc::SCAN_ESCAPE, true);
+    if (!writing(scene_)) return;
     const std::uint32_t ticks = platform::reported_tick_count();
     if (frame_table_) {
         const std::uint64_t us = static_cast<std::uint64_t>(
@@ -197,6 +217,11 @@ std::string CaptureHost::environment_block() {
 void CaptureHost::scene_changed(std::string_view label) { scene_ = std::string(label); }
 
 void CaptureHost::exit(int status) {
+    if (seek_ && !seek_->arrived()) {
+        finish();
+        std::fprintf(stderr, "firstlight: the run ended before scene %s began\n", seek_->target().c_str());
+        throw platform::ExitRequest{1};
+    }
     if (!finish()) {
         std::fprintf(stderr, "firstlight: %s\n", error_.c_str());
         throw platform::ExitRequest{1};

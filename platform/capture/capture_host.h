@@ -17,6 +17,7 @@
 #include "platform/host.h"
 #include "platform/pc/ports.h"
 #include "platform/pc/vga.h"
+#include "platform/seek/scene_seek.h"
 #include "platform/sound/sound_choice.h"
 
 namespace fl::capture {
@@ -49,6 +50,11 @@ struct CaptureOptions {
     // set-up without a word, and the outcome goes to stderr as the demo switches to graphics.
     // Unset: the environment is passed as it is.
     std::optional<platform::SoundChoice> sound;
+    // Set: nothing is written (rows, pictures, sound, on_refresh) before the first refresh of this
+    // scene; from there on everything is as a whole capture's. The sound starts with the 630 frames
+    // that lead up to that refresh (those that follow the refresh before it), so the WAV still has
+    // 630 frames per row and its frame n * 630 belongs with row n of the file.
+    std::optional<std::string> start_scene;
     std::function<void(const RefreshInfo&)> on_refresh;
 };
 
@@ -85,6 +91,9 @@ public:
 private:
     void render_audio_to(std::uint64_t time);
     void take_refresh(std::uint32_t k);
+    void write_audio(const std::int16_t* samples, std::size_t count);
+    // False while a start scene is set and not reached yet.
+    bool writing(std::string_view scene_at_refresh);
 
     CaptureOptions options_;
     std::string error_;
@@ -101,6 +110,8 @@ private:
     bool finished_ = false;
     bool write_failed_ = false;
     bool sound_reported_ = false;
+    std::optional<platform::SceneSeek> seek_;
+    std::vector<std::int16_t> held_audio_;  // before the start: the sound since the last refresh
     std::vector<std::uint8_t> shown_;
     std::vector<std::int16_t> audio_block_;
 };
