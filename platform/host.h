@@ -72,7 +72,9 @@ void outw(std::uint16_t port, std::uint16_t value);
 using InterruptHandler = void (*)();
 void cli();
 void sti();
-bool interrupts_enabled();
+// True unless this thread has held interrupts off with cli and not yet given them back with sti
+// (a handler's own delivery does not count: cli and sti inside a handler change nothing).
+bool holds_no_interrupt_gate();
 void set_interrupt_vector(std::uint8_t vector, InterruptHandler handler);
 InterruptHandler get_interrupt_vector(std::uint8_t vector);
 std::uint8_t irq_vector(std::uint8_t irq);  // IRQ n -> 8 + n, or 0x70 + n - 8 from IRQ 8 on

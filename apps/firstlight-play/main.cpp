@@ -19,7 +19,7 @@
 #include "music/player/sequencer.h"
 #include "music/player/trace.h"
 #include "platform/audio.h"
-#include "platform/capture/capture_host.h"
+#include "platform/clock_host.h"
 #include "platform/capture/wav_writer.h"
 #include "platform/host.h"
 #include "platform/pc/machine.h"
@@ -246,7 +246,7 @@ int main(int argc, char** argv) {
 
     // The machine's timer needs a host: one that writes no files and whose clock stands still,
     // since every sound device keeps its own sample time.
-    fl::capture::CaptureHost machine_host{fl::capture::CaptureOptions{}};
+    fl::platform::ClockHost machine_host;
     fl::platform::set_host(&machine_host);
     fl::pc::reset_machine();
     if (!data.empty()) std::memcpy(fl::platform::linear_memory() + MODULE_SEGMENT * 16U, data.data(), data.size());

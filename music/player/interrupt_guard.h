@@ -7,7 +7,7 @@ namespace fl {
 
 class InterruptsOff {
 public:
-    InterruptsOff() : were_enabled_(platform::interrupts_enabled()) { platform::cli(); }
+    InterruptsOff() : were_enabled_(platform::holds_no_interrupt_gate()) { platform::cli(); }
     ~InterruptsOff() {
         if (were_enabled_) platform::sti();
     }

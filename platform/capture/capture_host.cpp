@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 
 #include "platform/audio.h"
-#include "platform/capture/png_writer.h"
+#include "platform/capture/pel_mask.h"
 #include "platform/console.h"
 #include "platform/pc/keyboard.h"
 
@@ -36,7 +36,10 @@ void remove_old_pictures(const std::string& dir) {
 }  // namespace
 
 CaptureHost::CaptureHost(CaptureOptions options) : options_(std::move(options)), shown_(platform::VIDEO_MEMORY_SIZE) {
-    if (options_.start_scene) seek_.emplace(*options_.start_scene);
+    if (options_.start_scene) {
+        seek_.emplace(*options_.start_scene);
+        wav_sink_.hold();
+    }
 }
 
 CaptureHost::~CaptureHost() { finish(); }
@@ -60,9 +63,12 @@ bool CaptureHost::open() {
         return false;
     }
     std::fputs("refresh\ttime_us\ttick_count\tscene\n", frame_table_);
-    if (options_.write_audio && !wav_.open(dir + "/audio.wav", WAV_RATE_HZ, 2)) {
-        error_ = "cannot write " + dir + "/audio.wav: " + std::strerror(errno);
-        return false;
+    if (options_.write_audio) {
+        if (!wav_.open(dir + "/audio.wav", WAV_RATE_HZ, 2)) {
+            error_ = "cannot write " + dir + "/audio.wav: " + std::strerror(errno);
+            return false;
+        }
+        clock().set_audio_sink(&wav_sink_);
     }
     return true;
 }
@@ -70,9 +76,10 @@ bool CaptureHost::open() {
 bool CaptureHost::finish() {
     if (finished_) return true;
     finished_ = true;
-    render_audio_to(now_);
+    clock().render_audio_to(now());
+    clock().set_audio_sink(nullptr);
     const bool pictures_ok = pictures_.finish();
-    const bool sound_ok = wav_.close() && !write_failed_;
+    const bool sound_ok = wav_.close() && !wav_sink_.failed();
     bool table_ok = true;
     if (frame_table_) {
         table_ok = std::fclose(frame_table_) == 0;
@@ -89,72 +96,56 @@ bool CaptureHost::finish() {
     return pictures_ok && sound_ok && table_ok;
 }
 
-void CaptureHost::render_audio_to(std::uint64_t time) {
-    // Frame n of the WAV covers the instant n / 44,100 s.
-    const std::uint64_t due = static_cast<std::uint64_t>(
-        (static_cast<unsigned __int128>(time) * WAV_RATE_HZ) / UNITS_PER_SECOND);
-    while (audio_frames_ < due) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(due - audio_frames_, 1024));
-        audio_block_.resize(n * 2);
-        platform::render_audio(audio_block_.data(), n, WAV_RATE_HZ);
-        if (seek_ && !seek_->arrived()) {
-            held_audio_.insert(held_audio_.end(), audio_block_.begin(), audio_block_.end());
-        } else {
-            write_audio(audio_block_.data(), audio_block_.size());
-        }
-        audio_frames_ += n;
+void CaptureHost::WavSink::write(const std::int16_t* samples, std::size_t frames) {
+    if (holding_) {
+        held_.insert(held_.end(), samples, samples + frames * 2);
+    } else if (!wav_.write(samples, frames * 2)) {
+        failed_ = true;
     }
 }
 
-void CaptureHost::write_audio(const std::int16_t* samples, std::size_t count) {
-    if (options_.write_audio && !options_.output_dir.empty() && !wav_.write(samples, count)) write_failed_ = true;
+void CaptureHost::WavSink::release_held() {
+    holding_ = false;
+    if (!held_.empty() && !wav_.write(held_.data(), held_.size())) failed_ = true;
+    held_.clear();
 }
 
 bool CaptureHost::writing(std::string_view scene_at_refresh) {
     if (!seek_ || seek_->arrived()) return true;
     if (!seek_->reached(scene_at_refresh)) {
-        held_audio_.clear();
+        wav_sink_.drop_held();
         return false;
     }
-    write_audio(held_audio_.data(), held_audio_.size());
-    held_audio_.clear();
+    wav_sink_.release_held();
     return true;
 }
 
-void CaptureHost::advance_to(std::uint64_t target) {
-    while (tick_period_ != 0 && next_tick_ <= target) {
-        render_audio_to(next_tick_);
-        now_ = next_tick_;
-        next_tick_ += tick_period_;
-        platform::raise_irq(0);
-    }
-    render_audio_to(target);
-    now_ = target;
+void CaptureHost::write_frame_row(std::uint32_t index, std::uint32_t ticks) {
+    const unsigned long long us = platform::units_to_microseconds(now());
+    std::fprintf(frame_table_, "%u\t%llu\t%u\t%s\n", index, us, ticks, scene_.c_str());
 }
 
-void CaptureHost::take_refresh(std::uint32_t k) {
-    const std::uint32_t index = k - 1;
-    refresh_count_ = k;
+void CaptureHost::take_shown_picture(std::uint8_t pel_mask) {
+    apply_pel_mask(platform::video_memory(), pel_mask, shown_.data(), shown_.size());
+}
+
+void CaptureHost::refresh_reached(std::uint64_t k) {
+    const auto index = static_cast<std::uint32_t>(k - 1);
+    refresh_count_ = static_cast<std::uint32_t>(k);
     if (options_.escape_at && index == *options_.escape_at) pc::keyboard_event(pc::SCAN_ESCAPE, true);
     if (!writing(scene_)) return;
     const std::uint32_t ticks = platform::reported_tick_count();
-    if (frame_table_) {
-        const std::uint64_t us = static_cast<std::uint64_t>(
-            (static_cast<unsigned __int128>(now_) * 1000000U) / UNITS_PER_SECOND);
-        std::fprintf(frame_table_, "%u\t%llu\t%u\t%s\n", index, static_cast<unsigned long long>(us), ticks,
-                     scene_.c_str());
-    }
+    if (frame_table_) write_frame_row(index, ticks);
     const bool want_png = frame_table_ && index >= options_.png_first && index < options_.png_end;
     if (!want_png && !options_.on_refresh) return;
     const pc::VgaState vga = pc::vga_state();
-    const std::uint8_t* memory = platform::video_memory();
-    for (std::uint32_t i = 0; i < platform::VIDEO_MEMORY_SIZE; ++i) shown_[i] = memory[i] & vga.pel_mask;
+    take_shown_picture(vga.pel_mask);
     if (want_png && !pictures_.write(frame_name(options_.output_dir, index), shown_.data(), vga.palette)) {
         finish();
         std::fprintf(stderr, "firstlight: %s\n", error_.c_str());
         throw platform::ExitRequest{1};
     }
-    if (options_.on_refresh) options_.on_refresh({index, now_, ticks, scene_, shown_.data(), &vga.palette});
+    if (options_.on_refresh) options_.on_refresh({index, now(), ticks, scene_, shown_.data(), &vga.palette});
 }
 
 void CaptureHost::video_mode_changed(std::uint8_t mode) {
@@ -164,31 +155,6 @@ void CaptureHost::video_mode_changed(std::uint8_t mode) {
         sound_reported_ = true;
         std::fprintf(stderr, "%s\n", platform::sound_outcome_line(*options_.sound).c_str());
     }
-}
-
-void CaptureHost::wait_vertical_retrace() {
-    const std::uint32_t k = static_cast<std::uint32_t>(now_ / UNITS_PER_REFRESH + 1);
-    advance_to(std::uint64_t{k} * UNITS_PER_REFRESH);
-    presented_since_wait_ = false;
-    take_refresh(k);
-}
-
-void CaptureHost::before_present() {
-    if (presented_since_wait_) wait_vertical_retrace();
-}
-
-void CaptureHost::after_present() { presented_since_wait_ = true; }
-
-bool CaptureHost::in_vertical_retrace() {
-    // About the first 1.4% of each refresh, as on a 449-line display with a short retrace.
-    return now_ % UNITS_PER_REFRESH < UNITS_PER_REFRESH / pc::REFRESH_HZ;
-}
-
-std::uint64_t CaptureHost::timer_input_clocks() { return now_ / pc::REFRESH_HZ; }
-
-void CaptureHost::tick_divisor_changed(std::uint32_t divisor) {
-    tick_period_ = std::uint64_t{divisor} * pc::REFRESH_HZ;
-    next_tick_ = now_ + tick_period_;
 }
 
 platform::ConsoleKey CaptureHost::read_console_key() {
@@ -204,8 +170,6 @@ void CaptureHost::console_print(std::string_view text) {
         platform::write_console(text);
     }
 }
-
-void CaptureHost::console_clear() {}
 
 std::string CaptureHost::environment_block() {
     std::vector<std::string> entries = options_.environment_entries.empty() ? platform::process_environment_entries()

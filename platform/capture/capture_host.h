@@ -1,9 +1,7 @@
 #pragma once
 // The capture host: no window and no audio device, a deterministic virtual clock, and files of what a
-// viewer would see and hear (indexed PNG per refresh, frames.tsv, audio.wav).
-//
-// Time is counted in units of 1/(70 x 1,193,182) s: refresh k starts at k x 1,193,182 and the timer
-// ticks every divisor x 70 units from the moment it is loaded.
+// viewer would see and hear (indexed PNG per refresh, frames.tsv, audio.wav): file writers around
+// the machine's clock (platform/virtual_time.h), which it advances as fast as it can.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -14,17 +12,17 @@
 
 #include "platform/capture/picture_writer.h"
 #include "platform/capture/wav_writer.h"
+#include "platform/clock_host.h"
 #include "platform/host.h"
-#include "platform/pc/ports.h"
 #include "platform/pc/vga.h"
 #include "platform/seek/scene_seek.h"
 #include "platform/sound/sound_choice.h"
 
 namespace fl::capture {
 
-constexpr std::uint64_t UNITS_PER_SECOND = std::uint64_t{pc::REFRESH_HZ} * pc::PIT_INPUT_HZ;
-constexpr std::uint64_t UNITS_PER_REFRESH = pc::PIT_INPUT_HZ;
-constexpr std::uint32_t WAV_RATE_HZ = 44100;
+using platform::UNITS_PER_REFRESH;
+using platform::UNITS_PER_SECOND;
+constexpr std::uint32_t WAV_RATE_HZ = platform::AUDIO_RATE_HZ;
 
 struct RefreshInfo {
     std::uint32_t index = 0;  // k - 1
@@ -58,7 +56,7 @@ struct CaptureOptions {
     std::function<void(const RefreshInfo&)> on_refresh;
 };
 
-class CaptureHost final : public platform::Host {
+class CaptureHost final : public platform::ClockHost {
 public:
     explicit CaptureHost(CaptureOptions options);
     ~CaptureHost() override;
@@ -69,51 +67,53 @@ public:
     // Flushes audio up to now and closes the files. Called by exit(); safe to call twice.
     bool finish();
 
-    std::uint64_t now() const { return now_; }
     std::uint32_t refreshes() const { return refresh_count_; }
-    void advance_to(std::uint64_t target);
 
     // platform::Host
     void video_mode_changed(std::uint8_t mode) override;
-    void wait_vertical_retrace() override;
-    void before_present() override;
-    void after_present() override;
-    bool in_vertical_retrace() override;
-    std::uint64_t timer_input_clocks() override;
-    void tick_divisor_changed(std::uint32_t divisor) override;
     platform::ConsoleKey read_console_key() override;
     void console_print(std::string_view text) override;
-    void console_clear() override;
     std::string environment_block() override;
     void scene_changed(std::string_view label) override;
     [[noreturn]] void exit(int status) override;
 
 private:
-    void render_audio_to(std::uint64_t time);
-    void take_refresh(std::uint32_t k);
-    void write_audio(const std::int16_t* samples, std::size_t count);
+    // Before a start scene's first refresh it holds the sound since the last refresh instead.
+    class WavSink final : public platform::AudioSink {
+    public:
+        explicit WavSink(WavWriter& wav) : wav_(wav) {}
+        void write(const std::int16_t* samples, std::size_t frames) override;
+        bool failed() const { return failed_; }
+        void hold() { holding_ = true; }
+        void drop_held() { held_.clear(); }
+        void release_held();
+
+    private:
+        WavWriter& wav_;
+        bool failed_ = false;
+        bool holding_ = false;
+        std::vector<std::int16_t> held_;
+    };
+
+    void refresh_reached(std::uint64_t k) override;
     // False while a start scene is set and not reached yet.
     bool writing(std::string_view scene_at_refresh);
+    void write_frame_row(std::uint32_t index, std::uint32_t ticks);
+    // Video memory as the display shows it: each index through the pel mask.
+    void take_shown_picture(std::uint8_t pel_mask);
 
     CaptureOptions options_;
     std::string error_;
-    std::uint64_t now_ = 0;
     std::uint32_t refresh_count_ = 0;
-    bool presented_since_wait_ = false;
-    std::uint64_t tick_period_ = 0;  // 0 while the timer raises no interrupts
-    std::uint64_t next_tick_ = 0;
-    std::uint64_t audio_frames_ = 0;
     std::string scene_ = "0";
     std::FILE* frame_table_ = nullptr;
     WavWriter wav_;
+    WavSink wav_sink_{wav_};
     PictureWriter pictures_;
     bool finished_ = false;
-    bool write_failed_ = false;
+    std::vector<std::uint8_t> shown_;
     bool sound_reported_ = false;
     std::optional<platform::SceneSeek> seek_;
-    std::vector<std::int16_t> held_audio_;  // before the start: the sound since the last refresh
-    std::vector<std::uint8_t> shown_;
-    std::vector<std::int16_t> audio_block_;
 };
 
 }  // namespace fl::capture

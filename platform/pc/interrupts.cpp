@@ -32,6 +32,33 @@ bool line_masked(std::uint8_t irq) {
     return ((slave_mask.load() >> (irq - 8)) & 1U) || ((master_mask.load() >> PIC_CASCADE_IRQ) & 1U);
 }
 
+// Marks this thread as inside a handler for a scope, also when the handler throws.
+class InHandler {
+public:
+    InHandler() : was_handling_(handling_interrupt) { handling_interrupt = true; }
+    ~InHandler() { handling_interrupt = was_handling_; }
+    InHandler(const InHandler&) = delete;
+    InHandler& operator=(const InHandler&) = delete;
+
+private:
+    bool was_handling_;
+};
+
+// The gate taken for one delivery and given back on every way out, a throwing handler included.
+class DeliveryGate {
+public:
+    DeliveryGate() {
+        gate.lock();
+        gate_owner.store(std::this_thread::get_id(), std::memory_order_release);
+    }
+    ~DeliveryGate() {
+        gate_owner.store(std::thread::id{}, std::memory_order_release);
+        gate.unlock();
+    }
+    DeliveryGate(const DeliveryGate&) = delete;
+    DeliveryGate& operator=(const DeliveryGate&) = delete;
+};
+
 void run_handler(std::uint8_t irq) {
     const platform::InterruptHandler handler = vectors[platform::irq_vector(irq)].load();
     {
@@ -39,10 +66,8 @@ void run_handler(std::uint8_t irq) {
         ++counters.delivered[irq];
     }
     if (!handler) return;
-    const bool was_handling = handling_interrupt;
-    handling_interrupt = true;
+    const InHandler in_handler;
     handler();
-    handling_interrupt = was_handling;
 }
 
 // With the gate held: deliver what was raised meanwhile, lowest line first (the PIC's priority).
@@ -134,7 +159,7 @@ void sti() {
     pc::gate.unlock();
 }
 
-bool interrupts_enabled() { return !(pc::owns_gate() && pc::main_flow_disabled); }
+bool holds_no_interrupt_gate() { return !(pc::owns_gate() && pc::main_flow_disabled); }
 
 void raise_irq(std::uint8_t irq) {
     if (irq >= 16) return;
@@ -147,12 +172,9 @@ void raise_irq(std::uint8_t irq) {
         pc::pending_irqs.fetch_or(1U << irq);
         return;
     }
-    pc::gate.lock();
-    pc::gate_owner.store(std::this_thread::get_id(), std::memory_order_release);
+    const pc::DeliveryGate delivery;
     pc::run_handler(irq);
     pc::drain_pending();
-    pc::gate_owner.store(std::thread::id{}, std::memory_order_release);
-    pc::gate.unlock();
 }
 
 }  // namespace fl::platform

@@ -17,16 +17,26 @@ public:
 
     std::uint32_t running_count() const {
         const std::uint64_t clocks = clocks_now();
-        if (mode() == 0) {
-            // Mode 0 counts down by one per clock from the loaded value and wraps on past 0.
-            return static_cast<std::uint32_t>((divisor - (clocks - load_clock)) & 0xFFFF);
+        switch (mode()) {
+            case 0:
+                // Mode 0 counts down by one per clock from the loaded value and wraps on past 0.
+                return static_cast<std::uint32_t>((divisor - (clocks - load_clock)) & 0xFFFF);
+            case 2:
+                // Mode 2 counts down by one per clock, from the divisor to 1, then reloads.
+                return static_cast<std::uint32_t>((divisor - (clocks - load_clock) % divisor) & 0xFFFF);
+            default: {
+                // Mode 3 counts down by two per input clock and reloads every half period.
+                const std::uint32_t half = divisor / 2 ? divisor / 2 : 1;
+                return static_cast<std::uint32_t>(divisor - 2 * (clocks % half)) & 0xFFFF;
+            }
         }
-        // Mode 3 counts down by two per input clock and reloads every half period.
-        const std::uint32_t half = divisor / 2 ? divisor / 2 : 1;
-        return static_cast<std::uint32_t>(divisor - 2 * (clocks % half)) & 0xFFFF;
     }
 
-    std::uint8_t mode() const { return static_cast<std::uint8_t>((command >> 1) & 0x07); }
+    // Modes 6 and 7 are modes 2 and 3 (bit 2 of the mode field is ignored there).
+    std::uint8_t mode() const {
+        const auto m = static_cast<std::uint8_t>((command >> 1) & 0x07);
+        return m >= 6 ? static_cast<std::uint8_t>(m - 4) : m;
+    }
 
     std::uint8_t read8(std::uint16_t port) override {
         if (port != PIT_CHANNEL_0) return 0xFF;

@@ -63,7 +63,7 @@ public:
     }
 
     void render(float* out, std::size_t frames, std::uint32_t rate_hz) override {
-        const bool took_gate = platform::interrupts_enabled();
+        const bool took_gate = platform::holds_no_interrupt_gate();
         // The DMA reads the ring the player writes behind it: fetch behind the interrupt gate.
         if (took_gate) platform::cli();
         std::unique_lock lock(mutex_);

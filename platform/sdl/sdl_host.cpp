@@ -63,7 +63,7 @@ bool SdlHost::open(std::string& error) {
 
 void SdlHost::close() {
     // The tick thread may be waiting for the interrupt gate: never join it while holding the gate.
-    if (!platform::interrupts_enabled()) platform::sti();
+    if (!platform::holds_no_interrupt_gate()) platform::sti();
     audio_.close();
     ticks_.stop();
     window_.close();

@@ -5,7 +5,7 @@
 #include "control/demo.h"
 #include "control/tick_clock.h"
 #include "geometry/trig.h"
-#include "platform/capture/capture_host.h"
+#include "platform/clock_host.h"
 #include "platform/host.h"
 #include "platform/pc/interrupts.h"
 #include "platform/pc/machine.h"
@@ -36,7 +36,7 @@ TEST(Hooks, SettleStopsAtZeroOnlyFromEvenNegativeValues) {
     EXPECT_EQ(fl::camera_offset.y.load(), 2);
 }
 
-class TickClockOnCapture : public ::testing::Test {
+class TickClockOnClock : public ::testing::Test {
 protected:
     void SetUp() override {
         fl::platform::set_host(&host_);
@@ -47,7 +47,7 @@ protected:
         fl::pc::set_port_trace(nullptr);
         fl::platform::set_host(nullptr);
     }
-    fl::capture::CaptureHost host_{fl::capture::CaptureOptions{}};
+    fl::platform::ClockHost host_;
 };
 
 int hook_calls = 0;
@@ -58,7 +58,7 @@ void counting_hook() {
 }
 void other_hook() { hook_calls += 100; }
 
-TEST_F(TickClockOnCapture, InstallsRestoresAndCountsOneHookPerTick) {
+TEST_F(TickClockOnClock, InstallsRestoresAndCountsOneHookPerTick) {
     hook_calls = 0;
     count_seen_by_hook = 0;
     std::vector<fl::pc::PortAccess> writes;
@@ -66,7 +66,7 @@ TEST_F(TickClockOnCapture, InstallsRestoresAndCountsOneHookPerTick) {
         if (a.write && (a.port == 0x40 || a.port == 0x43)) writes.push_back(a);
     });
     EXPECT_EQ(fl::tick_count.load(), 0U);
-    host_.advance_to(10 * fl::capture::UNITS_PER_SECOND);
+    host_.advance_to(10 * fl::platform::UNITS_PER_SECOND);
     EXPECT_EQ(fl::tick_count.load(), 0U);  // nothing counts before installation
 
     fl::set_tick_hook(counting_hook);
@@ -79,7 +79,7 @@ TEST_F(TickClockOnCapture, InstallsRestoresAndCountsOneHookPerTick) {
 
     // 33.302 ticks per second: one second after installation 33 ticks have run, each hook before
     // its count became visible.
-    host_.advance_to(host_.now() + fl::capture::UNITS_PER_SECOND);
+    host_.advance_to(host_.now() + fl::platform::UNITS_PER_SECOND);
     EXPECT_EQ(fl::tick_count.load(), 33U);
     EXPECT_EQ(hook_calls, 33);
     EXPECT_EQ(count_seen_by_hook, 32U);

@@ -1,5 +1,5 @@
 #pragma once
-// A fresh machine on a capture host (no files) and a tiny S3M module built in conventional memory,
+// A fresh machine on a clock host and a tiny S3M module built in conventional memory,
 // for the software mixer and its devices.
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "music/player/player_call.h"
 #include "music/player/player_state.h"
-#include "platform/capture/capture_host.h"
+#include "platform/clock_host.h"
 #include "platform/host.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/sound_blaster.h"
@@ -130,7 +130,7 @@ inline void fresh_machine() {
 class MixerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        host_ = std::make_unique<capture::CaptureHost>(capture::CaptureOptions{});
+        host_ = std::make_unique<platform::ClockHost>();
         platform::set_host(host_.get());
         fresh_machine();
     }
@@ -148,7 +148,7 @@ protected:
         ASSERT_FALSE(player_call(2));
     }
 
-    std::unique_ptr<capture::CaptureHost> host_;
+    std::unique_ptr<platform::ClockHost> host_;
 };
 
 inline TestSample constant_sample(std::uint8_t value, std::size_t length, bool looping) {

@@ -6,7 +6,7 @@
 #include "module_builder.h"
 #include "music/player/player_call.h"
 #include "music/player/player_state.h"
-#include "platform/capture/capture_host.h"
+#include "platform/clock_host.h"
 #include "platform/pc/port_bus.h"
 
 namespace fl::test {
@@ -16,7 +16,7 @@ void caller_routine() {}
 void program_tick() {}
 
 TEST(Calls, TimerCallbackTakesTheSystemTimerUntilStop) {
-    capture::CaptureHost host{capture::CaptureOptions{}};  // the timer tells its host of new rates
+    platform::ClockHost host;  // the timer tells its host of new rates
     platform::set_host(&host);
     ASSERT_FALSE(load(ModuleBuilder{}));
     platform::set_interrupt_vector(8, &program_tick);

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/capture/capture_host.h"
+#include "platform/clock_host.h"
 #include "platform/host.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/vga.h"
@@ -68,7 +68,7 @@ protected:
     }
     void TearDown() override { fl::platform::set_host(nullptr); }
     static fl::pc::DacColour shown(int index) { return fl::pc::vga_state().palette[index]; }
-    fl::capture::CaptureHost host_{fl::capture::CaptureOptions{}};
+    fl::platform::ClockHost host_;
 };
 
 TEST_F(PaletteOnVga, SceneLoadsKeepTheHighBlockAndCutComponentsToSixBits) {
