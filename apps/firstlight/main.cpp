@@ -15,6 +15,8 @@
 #include "platform/sdl/sdl_host.h"
 #include "platform/seek/scene_seek.h"
 #include "platform/sound/sound_choice.h"
+#include "platform/video/ffmpeg_args.h"
+#include "video_run.h"
 
 namespace {
 
@@ -35,8 +37,11 @@ constexpr const char* USAGE =
     "                        (DIR/NNNNNN.png), DIR/frames.tsv and DIR/audio.wav\n"
     "  --refreshes A:B       with --capture: write only the pictures of refreshes A to B-1\n"
     "  --escape-at K         with --capture: Escape is the latest key event from refresh K on\n"
-    "  --scene S             with --capture: start the files at scene S (1..17 or closing); they\n"
-    "                        are those of a whole capture from that scene's first refresh on\n"
+    "  --video FILE          run on the virtual clock into a video through ffmpeg: FILE.mp4 is\n"
+    "                        H.264 (yuv420p) and AAC, FILE.mkv lossless (FFV1 and FLAC); 1600x1200\n"
+    "                        at 70 pictures per second\n"
+    "  --scene S             with --capture or --video: start at scene S (1..17 or closing); the\n"
+    "                        files are those of a whole capture from that scene's first refresh on\n"
     "  --help                show this text\n"
     "  --version             show the version\n"
     "\n"
@@ -52,6 +57,7 @@ struct Options {
     std::optional<std::uint32_t> escape_at;
     fl::platform::SoundChoice sound = fl::platform::SoundChoice::card;
     std::optional<std::string> scene;
+    std::optional<std::string> video_path;
 };
 
 [[noreturn]] void usage_error(const std::string& message) {
@@ -113,6 +119,12 @@ Options parse_options(int argc, char** argv) {
             const std::string_view dir = value("a directory");
             if (dir.empty()) usage_error("--capture needs a directory");
             options.capture_dir = std::string(dir);
+        } else if (arg == "--video") {
+            const std::string_view file = value("a file name");
+            if (!fl::video::container_for(std::string(file))) {
+                usage_error("--video writes FILE.mp4 (H.264 and AAC) or FILE.mkv (lossless)");
+            }
+            options.video_path = std::string(file);
         } else if (arg == "--refreshes") {
             const std::string_view range = value("a range A:B");
             const std::size_t colon = range.find(':');
@@ -134,10 +146,14 @@ Options parse_options(int argc, char** argv) {
             usage_error("unknown option " + std::string(arg));
         }
     }
-    if ((refreshes_given || escape_given) && !options.capture_dir) {
-        usage_error("--refreshes and --escape-at go with --capture DIR");
+    if (options.video_path && options.capture_dir) usage_error("--video and --capture exclude each other");
+    if (refreshes_given && !options.capture_dir) usage_error("--refreshes goes with --capture DIR");
+    if (escape_given && !options.capture_dir && !options.video_path) {
+        usage_error("--escape-at goes with --capture DIR or --video FILE");
     }
-    if (options.scene && !options.capture_dir) usage_error("--scene goes with --capture DIR");
+    if (options.scene && !options.capture_dir && !options.video_path) {
+        usage_error("--scene goes with --capture DIR or --video FILE");
+    }
     return options;
 }
 
@@ -155,6 +171,13 @@ int run_on(fl::platform::Host& host) {
 
 int main(int argc, char** argv) {
     const Options options = parse_options(argc, argv);
+    if (options.video_path) {
+        fl::capture::CaptureOptions capture;
+        capture.escape_at = options.escape_at;
+        capture.sound = options.sound;
+        capture.start_scene = options.scene;
+        return fl::app::run_video(*options.video_path, std::move(capture), run_on);
+    }
     if (options.capture_dir) {
         fl::capture::CaptureOptions capture;
         capture.output_dir = *options.capture_dir;
