@@ -1,28 +1,33 @@
 // One frame of each effect, as the timeline draws it.
 #include <benchmark/benchmark.h>
 
+#include "raster/disc_frame_cache.h"
 #include "raster/discs.h"
 
 namespace {
 
-// Runs the arrangement over its 256 distinct frames, one per iteration.
-void BM_DiscFan(benchmark::State& state) {
+// Runs the arrangement over its 256 distinct frames, one per iteration: cast every time, or as the
+// show draws them, where each frame after the first 256 comes from the frame cache.
+void run_disc_frames(benchmark::State& state, void (*draw)(), bool cached) {
+    fl::clear_disc_frame_cache();
+    fl::set_disc_frame_cache_enabled(cached);
     fl::init_discs();
     for (auto _ : state) {
-        fl::draw_disc_fan();
+        draw();
         benchmark::DoNotOptimize(fl::disc_image.data());
     }
+    fl::set_disc_frame_cache_enabled(true);
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_DiscFan);
 
-void BM_DiscScatter(benchmark::State& state) {
-    fl::init_discs();
-    for (auto _ : state) {
-        fl::draw_disc_scatter();
-        benchmark::DoNotOptimize(fl::disc_image.data());
-    }
-}
+void BM_DiscFan(benchmark::State& state) { run_disc_frames(state, fl::draw_disc_fan, false); }
+BENCHMARK(BM_DiscFan);
+void BM_DiscScatter(benchmark::State& state) { run_disc_frames(state, fl::draw_disc_scatter, false); }
 BENCHMARK(BM_DiscScatter);
+void BM_DiscFanShown(benchmark::State& state) { run_disc_frames(state, fl::draw_disc_fan, true); }
+BENCHMARK(BM_DiscFanShown);
+void BM_DiscScatterShown(benchmark::State& state) { run_disc_frames(state, fl::draw_disc_scatter, true); }
+BENCHMARK(BM_DiscScatterShown);
 
 }  // namespace
 
@@ -30,6 +35,9 @@ BENCHMARK(BM_DiscScatter);
 
 #include "geometry/line_swarm.h"
 #include "geometry/trig.h"
+#include "platform/capture/capture_host.h"
+#include "platform/host.h"
+#include "platform/pc/machine.h"
 #include "screen/frame_buffer.h"
 #include "screen/plasma.h"
 #include "screen/upscale.h"
@@ -60,8 +68,14 @@ void BM_RingPlasma(benchmark::State& state) {
 BENCHMARK(BM_RingPlasma);
 
 void BM_LineSwarm(benchmark::State& state) {
+    // The swarm's points come from the system timer, which reads the host's clock: whatever timer an
+    // earlier benchmark left behind, this one brings its own machine and host.
+    fl::capture::CaptureHost host{fl::capture::CaptureOptions{}};
+    fl::platform::set_host(&host);
+    fl::pc::reset_machine();
     fl::build_row_offset_table();
     fl::init_line_swarm();
+    fl::platform::set_host(nullptr);
     for (auto _ : state) {
         fl::fill_back_buffer(fl::SWARM_KEY);
         fl::draw_line_swarm();

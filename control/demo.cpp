@@ -1,5 +1,6 @@
 #include "control/demo.h"
 
+#include "control/scenes.h"
 #include "control/tick_clock.h"
 #include "control/timeline.h"
 #include "geometry/line_swarm.h"
@@ -47,7 +48,7 @@ void escape_path() {
 void run_demo() {
     reset_demo_state();
     platform::report_tick_counter(&tick_count);
-    platform::report_scene("0");
+    platform::report_scene(stage_info(Stage::intro).label);
     platform::sti();
     build_row_offset_table();
     init_line_swarm();
@@ -58,7 +59,7 @@ void run_demo() {
     platform::set_video_mode(platform::VIDEO_MODE_13H);
     load_scene_palette(Ramp::one);
     select_mesh(mesh_1);
-    text_reveal_count = 40;
+    text_reveal_count = PAGE_BYTES;
     try {
         run_intro();
         music_start();

@@ -51,20 +51,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     last_size = size;
 
     fl::player_reset();
-    fl::player_call(1, fl::DEVICE_GUS, 0, 11, 0, 0x220);
+    fl::player_call(fl::PlayerFunction::init_device, fl::DEVICE_GUS, 0, 11, 0, 0x220);
     fl::player_set_module_size(static_cast<std::uint32_t>(size));
-    if (fl::player_call(7, 0, 0, 0, 0, SEGMENT)) return 0;
-    fl::player_call(2);
+    if (fl::player_call(fl::PlayerFunction::load_module, 0, 0, 0, 0, SEGMENT)) return 0;
+    fl::player_call(fl::PlayerFunction::start);
     check_state();
     for (int i = 0; i < TICKS; ++i) {
         fl::player_tick();
         check_state();
         // Now and then move the position from outside, as function 8 would.
         if (i == TICKS / 2 && size > 0) {
-            fl::player_call(8, data[size - 1]);
+            fl::player_call(fl::PlayerFunction::set_order, data[size - 1]);
             check_state();
         }
     }
-    fl::player_call(3);
+    fl::player_call(fl::PlayerFunction::stop);
     return 0;
 }

@@ -24,17 +24,12 @@ namespace {
 
 PlayerEntry player_entry = &player_call;
 
-void call_player(std::uint8_t function, std::uint8_t ah = 0, std::uint8_t bl = 0, std::uint8_t bh = 0,
+void call_player(PlayerFunction function, std::uint8_t ah = 0, std::uint8_t bl = 0, std::uint8_t bh = 0,
                  std::uint16_t dx = 0) {
-    PlayerRegisters regs{function, ah, bl, bh, 0, dx};
+    PlayerRegisters regs{static_cast<std::uint8_t>(function), ah, bl, bh, 0, dx};
     player_entry(regs);  // the carry flag tells nothing the demo acts on
 }
 
-constexpr std::uint8_t PLAYER_INIT_DEVICE = 1;
-constexpr std::uint8_t PLAYER_START = 2;
-constexpr std::uint8_t PLAYER_STOP = 3;
-constexpr std::uint8_t PLAYER_POLL = 4;
-constexpr std::uint8_t PLAYER_LOAD_MODULE = 7;
 constexpr std::uint8_t DEVICE_GUS = 1;
 
 }  // namespace
@@ -47,21 +42,21 @@ void music_init() {
     if (size != 0) std::memcpy(platform::linear_memory() + MODULE_IMAGE_ADDRESS, module_image.data(), size);
     if (!find_ultrasnd()) sound_setup_prompt();
     if (sound_disabled != 0) return;
-    call_player(PLAYER_INIT_DEVICE, DEVICE_GUS, 0, gus_irq, gus_base_port);
+    call_player(PlayerFunction::init_device, DEVICE_GUS, 0, gus_irq, gus_base_port);
     player_set_module_size(static_cast<std::uint32_t>(size));
-    call_player(PLAYER_LOAD_MODULE, 0, 0, 0, MODULE_IMAGE_SEGMENT);
+    call_player(PlayerFunction::load_module, 0, 0, 0, MODULE_IMAGE_SEGMENT);
 }
 
 void music_start() {
-    if (sound_disabled == 0) call_player(PLAYER_START);
+    if (sound_disabled == 0) call_player(PlayerFunction::start);
 }
 
 void music_poll() {
-    if (sound_disabled == 0) call_player(PLAYER_POLL);
+    if (sound_disabled == 0) call_player(PlayerFunction::poll);
 }
 
 void music_stop() {
-    if (sound_disabled == 0) call_player(PLAYER_STOP);
+    if (sound_disabled == 0) call_player(PlayerFunction::stop);
 }
 
 void music_reset() {

@@ -1,6 +1,8 @@
 // Disc state and the two five-disc arrangements.
 #include "raster/discs.h"
 
+#include "raster/disc_frame_cache.h"
+
 namespace fl {
 
 std::uint8_t disc_angle_a = 0;
@@ -50,6 +52,8 @@ void draw_disc() {
 }
 
 void draw_disc_fan() {
+    if (restore_disc_frame(DiscArrangement::fan)) return;
+    const DiscFrameRecorder recorder(DiscArrangement::fan);
     clear_disc_buffers();
     draw_disc();
     for (int k = 0; k < 4; ++k) {
@@ -58,9 +62,12 @@ void draw_disc_fan() {
     }
     turn_discs(256 - 80, 256 - 80, 256 - 80);
     advance_frame();
+    recorder.keep();
 }
 
 void draw_disc_scatter() {
+    if (restore_disc_frame(DiscArrangement::scatter)) return;
+    const DiscFrameRecorder recorder(DiscArrangement::scatter);
     const DiscVector remembered = disc_centre;
     clear_disc_buffers();
     draw_disc();
@@ -79,6 +86,7 @@ void draw_disc_scatter() {
     turn_discs(256 - 70, 256 - 70, 256 - 69);
     advance_frame();
     disc_centre = remembered;
+    recorder.keep();
 }
 
 }  // namespace fl

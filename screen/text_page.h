@@ -7,6 +7,7 @@
 namespace fl {
 
 constexpr int TEXT_PAGE_COUNT = 13;
+constexpr int GOODBYE_PAGE = 11;  // over the last picture of the swarm
 constexpr int CLOSING_PAGE = 12;
 constexpr int LINE_CHARS = 10;
 constexpr std::int32_t PAGE_LINES = 4;

@@ -2,7 +2,7 @@
 # Usage: . scripts/setup.sh; fl_setup BUILD_DIR [cmake options...]   (everything, for ./test)
 #        . scripts/setup.sh; fl_setup_programs BUILD_DIR             (the two programs, for ./run)
 
-FL_PACKAGES="cmake g++ make pkg-config libsdl2-dev libpng-dev"
+FL_PACKAGES="cmake g++ make pkg-config libsdl2-dev libpng-dev libdeflate-dev python3"
 FL_TEST_PACKAGES="libgtest-dev libbenchmark-dev"
 
 fl_missing_packages() {
@@ -90,4 +90,26 @@ fl_setup_programs() {
         echo "build failed; see $build_dir/build.log" >&2
         exit 1
     fi
+}
+
+# ---- The browser build (./run --web, ./test --web) ----
+# Emscripten's CMake run lives in build-emscripten/; build-web/ receives only the page's three files.
+fl_setup_web() {
+    FL_PACKAGES="cmake make python3 emscripten" fl_install_dependencies || exit 1
+    # Debian's emscripten finds its JavaScript optimiser's modules (acorn) among Debian's node modules,
+    # which a node installed otherwise does not search.
+    export NODE_PATH=/usr/share/nodejs
+    if [ ! -f build-emscripten/CMakeCache.txt ]; then
+        emcmake cmake -S platform/web -B build-emscripten -DCMAKE_BUILD_TYPE=Release \
+            -DFL_SITE_DIR="$PWD/build-web" >build-emscripten.log 2>&1 || {
+            tail -20 build-emscripten.log >&2
+            echo "configuring the browser build failed; see build-emscripten.log" >&2
+            exit 1
+        }
+    fi
+    cmake --build build-emscripten -j "$(fl_jobs)" -- --no-print-directory >build-emscripten/build.log 2>&1 || {
+        grep -E "error|Error" build-emscripten/build.log | head -40 >&2
+        echo "the browser build failed; see build-emscripten/build.log" >&2
+        exit 1
+    }
 }

@@ -231,7 +231,8 @@ void init_device(const Options& options) {
     if (options.wide) ah |= 0x40;
     const std::uint8_t irq = type == fl::DEVICE_GUS ? CARD_IRQ : blaster ? SB_IRQ : 0;
     const std::uint16_t port = type == fl::DEVICE_GUS ? CARD_PORT : blaster ? SB_PORT : 0;
-    if (fl::player_call(1, ah, options.rate_index, irq, 0, port) && type != fl::DEVICE_GUS) {
+    const bool carry = fl::player_call(fl::PlayerFunction::init_device, ah, options.rate_index, irq, 0, port);
+    if (carry && type != fl::DEVICE_GUS) {
         fail("the sound device did not answer its set-up");
     }
 }
@@ -253,10 +254,10 @@ int main(int argc, char** argv) {
 
     init_device(options);
     fl::player_set_module_size(static_cast<std::uint32_t>(data.size()));
-    if (fl::player_call(7, 0, 0, 0, 0, MODULE_SEGMENT)) {
+    if (fl::player_call(fl::PlayerFunction::load_module, 0, 0, 0, 0, MODULE_SEGMENT)) {
         fail(options.file + ": " + fl::describe_load_error(fl::player_load_error()));
     }
-    if (options.amplification) fl::player_call(10, 0, *options.amplification);
+    if (options.amplification) fl::player_call(fl::PlayerFunction::set_amplification, 0, *options.amplification);
 
     const fl::ModulePlayer& player = fl::module_player;
     std::printf("title        %s\nchannels     %u\norders       %u\ninstruments  %u\n", module_title(data).c_str(),
@@ -277,28 +278,28 @@ int main(int argc, char** argv) {
         if (!wav.open(*options.wav, WAV_RATE, 2)) fail(*options.wav + ": cannot write the file");
         run.show_position = isatty(STDERR_FILENO) != 0;
         fl::module_player.after_tick = observe_tick;
-        fl::player_call(2);
+        fl::player_call(fl::PlayerFunction::start);
         run.record();
         std::vector<std::int16_t> block(BLOCK_FRAMES * 2);
         std::uint64_t frames = 0;
         while (player.song_loops == 0 && frames * 1000000U / WAV_RATE < limit_us) {
             fl::platform::render_audio(block.data(), BLOCK_FRAMES, WAV_RATE);
             if (!wav.write(block.data(), block.size())) fail(*options.wav + ": write error");
-            fl::player_call(4);  // the software mixer refills what the device has played
+            fl::player_call(fl::PlayerFunction::poll);  // the software mixer refills what the device has played
             frames += BLOCK_FRAMES;
             if (frames % (BLOCK_FRAMES * 10) == 0) run.position();
         }
-        fl::player_call(3);
+        fl::player_call(fl::PlayerFunction::stop);
         if (!wav.close()) fail(*options.wav + ": write error");
     } else if (options.trace) {
         // No audio: the ticks are driven here, one after another, as the card's timer would.
-        fl::player_call(2);
+        fl::player_call(fl::PlayerFunction::start);
         run.record();
         while (player.song_loops == 0 && run.song_us < limit_us) {
             fl::player_tick();
             run.after_tick();
         }
-        fl::player_call(3);
+        fl::player_call(fl::PlayerFunction::stop);
     } else {
         // Live: the audio device pulls the card on its own thread, and the card's timer runs the
         // ticks there. The position is read with interrupts held off, between two ticks.
@@ -306,7 +307,7 @@ int main(int argc, char** argv) {
         std::string error;
         run.show_position = isatty(STDERR_FILENO) != 0;
         fl::module_player.after_tick = observe_tick;
-        fl::player_call(2);
+        fl::player_call(fl::PlayerFunction::start);
         run.record();
         if (!audio.open(error)) fail("no audio device: " + error);
         std::signal(SIGINT, on_interrupt);
@@ -314,7 +315,7 @@ int main(int argc, char** argv) {
             // The software mixer's ring lasts about 0.1 s at the highest rate: refill it often.
             for (int i = 0; i < 5; ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                fl::player_call(4);
+                fl::player_call(fl::PlayerFunction::poll);
             }
             fl::platform::cli();
             const bool looped = player.song_loops != 0;
@@ -323,7 +324,7 @@ int main(int argc, char** argv) {
             const std::uint64_t played_us = audio.frames_rendered() * 1000000U / fl::sdl::SdlAudio::RATE_HZ;
             if (looped || played_us >= limit_us || interrupted) break;
         }
-        fl::player_call(3);
+        fl::player_call(fl::PlayerFunction::stop);
         audio.close();
     }
     if (run.show_position) std::fputc('\n', stderr);

@@ -6,15 +6,15 @@
 
 namespace fl {
 
-// ---- Sound Blaster, relative to the base port ----
+// ---- Sound Blaster (its ports are pc::SB_*, relative to the base port) ----
 namespace sb {
-constexpr std::uint16_t MIXER_INDEX = 0x04;
-constexpr std::uint16_t MIXER_DATA = 0x05;
-constexpr std::uint16_t DSP_RESET = 0x06;
-constexpr std::uint16_t DSP_READ = 0x0A;
-constexpr std::uint16_t DSP_WRITE = 0x0C;   // read: bit 7 = busy
-constexpr std::uint16_t DSP_STATUS = 0x0E;  // bit 7 = data available; reading acknowledges the IRQ
+constexpr std::uint8_t DSP_BUSY = 0x80;        // in the write status
+constexpr std::uint8_t DSP_HAS_DATA = 0x80;    // in the read status, whose read acknowledges the IRQ
 constexpr std::uint8_t DSP_READY = 0xAA;
+// The Pro's mixer register for the output: filter off, and stereo.
+constexpr std::uint8_t MIXER_OUTPUT = 0x0E;
+constexpr std::uint8_t OUTPUT_FILTER_OFF = 0x20;
+constexpr std::uint8_t OUTPUT_STEREO = 0x02;
 constexpr std::uint8_t CMD_SPEAKER_ON = 0xD1;
 constexpr std::uint8_t CMD_TIME_CONSTANT = 0x40;
 constexpr std::uint8_t CMD_SINGLE_CYCLE = 0x14;
@@ -31,11 +31,6 @@ void sb_interrupt_handler();
 void sbpro_interrupt_handler();
 
 // ---- The per-sample devices on IRQ 0 ----
-constexpr std::uint16_t LPT_DAC_PORT = 0x378;
-constexpr std::uint16_t OPL_INDEX_PORT = 0x388;
-constexpr std::uint16_t OPL_DATA_PORT = 0x389;
-constexpr std::uint16_t OPL_DELAY_PORT = 0x300;
-
 // System-timer divisor that raises IRQ 0 once per output byte.
 std::uint16_t pit_divisor();
 // Translation of output bytes for the speaker: the pulse width in timer clocks.
@@ -54,15 +49,5 @@ constexpr std::uint32_t OPL_HOLD_WAIT_CLOCKS = 1995;
 void lpt_dac_handler();
 void speaker_handler();
 void opl_handler();
-
-// ---- Device-independent parts, called by player_call ----
-// Function 1 after the rate is taken: buffers, tables and the device's own set-up. Returns carry.
-bool software_device_setup();
-// Function 2 after the first row is read: fill the ring, install the handler, start the device.
-void software_device_start();
-// Function 3 after the vector is restored.
-void software_device_stop();
-// Function 4.
-void player_poll();
 
 }  // namespace fl

@@ -3,6 +3,7 @@
 #include "music/player/mixer.h"
 #include "music/player/player_state.h"
 #include "platform/host.h"
+#include "platform/pc/ports.h"
 
 namespace fl {
 namespace {
@@ -22,17 +23,17 @@ constexpr std::array<std::uint8_t, 256> make_level_table() {
 constexpr std::uint32_t MAX_WAIT_READS = 1000000;
 
 std::uint16_t latched_count() {
-    platform::outb(0x43, 0x00);  // latch channel 0
-    const std::uint8_t low = platform::inb(0x40);
-    const std::uint8_t high = platform::inb(0x40);
+    platform::outb(pc::PIT_COMMAND, pc::PIT_LATCH_CHANNEL_0);
+    const std::uint8_t low = platform::inb(pc::PIT_CHANNEL_0);
+    const std::uint8_t high = platform::inb(pc::PIT_CHANNEL_0);
     return static_cast<std::uint16_t>(low | (high << 8));
 }
 
 // Channel 0 counts down from 65,536 in mode 0; the wait ends once enough clocks have passed.
 void wait_timer_clocks(std::uint32_t clocks) {
-    platform::outb(0x43, 0x30);
-    platform::outb(0x40, 0);
-    platform::outb(0x40, 0);
+    platform::outb(pc::PIT_COMMAND, pc::PIT_CHANNEL_0_COUNT_DOWN);
+    platform::outb(pc::PIT_CHANNEL_0, 0);
+    platform::outb(pc::PIT_CHANNEL_0, 0);
     for (std::uint32_t i = 0; i < MAX_WAIT_READS; ++i) {
         const std::uint32_t elapsed = (0x10000U - latched_count()) & 0xFFFFU;
         if (elapsed >= clocks) return;
@@ -60,10 +61,10 @@ const std::array<std::uint8_t, 256> OPL_LEVEL_TABLE = make_level_table();
 // The chip wants 3.3 us after an index write and 23 us after a data write; a read of an idle
 // port takes about one.
 void opl_write(std::uint8_t reg, std::uint8_t value) {
-    platform::outb(OPL_INDEX_PORT, reg);
-    for (int i = 0; i < 6; ++i) (void)platform::inb(OPL_DELAY_PORT);
-    platform::outb(OPL_DATA_PORT, value);
-    for (int i = 0; i < 25; ++i) (void)platform::inb(OPL_DELAY_PORT);
+    platform::outb(pc::OPL2_INDEX, reg);
+    for (int i = 0; i < 6; ++i) (void)platform::inb(pc::OPL2_DELAY_READ);
+    platform::outb(pc::OPL2_DATA, value);
+    for (int i = 0; i < 25; ++i) (void)platform::inb(pc::OPL2_DELAY_READ);
 }
 
 void opl_setup() {
@@ -78,9 +79,9 @@ void opl_setup() {
     fill_registers(0xA0, 0xA8, 0xC5);
     freeze_oscillator(0);
     freeze_oscillator(1);
-    platform::outb(0x43, 0x36);
-    platform::outb(0x40, 0);
-    platform::outb(0x40, 0);
+    platform::outb(pc::PIT_COMMAND, pc::PIT_CHANNEL_0_SQUARE_WAVE);
+    platform::outb(pc::PIT_CHANNEL_0, 0);
+    platform::outb(pc::PIT_CHANNEL_0, 0);
 
     PlayerState& s = module_player.state;
     s.amplification = 0x48;

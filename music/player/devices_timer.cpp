@@ -2,7 +2,9 @@
 #include "music/player/mixer.h"
 #include "music/player/player_call.h"
 #include "music/player/player_state.h"
+#include "music/player/tables.h"
 #include "platform/host.h"
+#include "platform/pc/ports.h"
 
 namespace fl {
 
@@ -10,7 +12,6 @@ std::array<std::uint8_t, 256> SPEAKER_TABLE{};
 
 namespace {
 
-constexpr std::uint32_t PIT_DIVIDEND = 1193317;  // 0x12:0x3565
 constexpr std::uint32_t SPEAKER_CLOCKS = 4670;   // about 1,193,182 / 255.5
 
 std::uint8_t next_ring_byte() {
@@ -32,7 +33,7 @@ void finish_interrupt() {
             return;
         }
     }
-    platform::outb(0x20, 0x20);
+    platform::outb(pc::PIC_MASTER_COMMAND, pc::PIC_END_OF_INTERRUPT);
 }
 
 }  // namespace
@@ -58,30 +59,31 @@ void build_speaker_table() {
 }
 
 void speaker_start() {
-    platform::outb(0x61, static_cast<std::uint8_t>(platform::inb(0x61) | 0x03));
-    platform::outb(0x43, 0xB0);  // channel 2, low and high byte, mode 0
-    platform::outb(0x42, 1);
-    platform::outb(0x42, 0);
-    platform::outb(0x43, 0x90);  // channel 2, low byte only, mode 0
-    platform::outb(0x42, 1);
+    const std::uint8_t port_b = platform::inb(pc::SYSTEM_CONTROL_B);
+    platform::outb(pc::SYSTEM_CONTROL_B, static_cast<std::uint8_t>(port_b | pc::SPEAKER_GATE_AND_DATA));
+    platform::outb(pc::PIT_COMMAND, pc::PIT_CHANNEL_2_COUNT_DOWN);
+    platform::outb(pc::PIT_CHANNEL_2, 1);
+    platform::outb(pc::PIT_CHANNEL_2, 0);
+    platform::outb(pc::PIT_COMMAND, pc::PIT_CHANNEL_2_COUNT_DOWN_LOW_BYTE);
+    platform::outb(pc::PIT_CHANNEL_2, 1);
 }
 
 void lpt_dac_handler() {
-    platform::outb(LPT_DAC_PORT, next_ring_byte());
+    platform::outb(pc::LPT1_DATA, next_ring_byte());
     finish_interrupt();
 }
 
 void speaker_handler() {
     // The byte is a pulse width already: it restarts channel 2's one-shot.
-    platform::outb(0x42, next_ring_byte());
+    platform::outb(pc::PIT_CHANNEL_2, next_ring_byte());
     finish_interrupt();
 }
 
 void opl_handler() {
-    platform::outb(OPL_INDEX_PORT, 0x44);  // total level of channel 1's second operator
-    (void)platform::inb(OPL_DELAY_PORT);
-    (void)platform::inb(OPL_DELAY_PORT);
-    platform::outb(OPL_DATA_PORT, next_ring_byte());
+    platform::outb(pc::OPL2_INDEX, 0x44);  // total level of channel 1's second operator
+    (void)platform::inb(pc::OPL2_DELAY_READ);
+    (void)platform::inb(pc::OPL2_DELAY_READ);
+    platform::outb(pc::OPL2_DATA, next_ring_byte());
     finish_interrupt();
 }
 

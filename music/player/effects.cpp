@@ -1,6 +1,5 @@
 #include "music/player/effects.h"
 
-#include "music/player/gf1.h"
 #include "music/player/player_state.h"
 #include "music/player/tables.h"
 #include "music/player/voice.h"
@@ -23,13 +22,12 @@ void update_samples_per_tick() {
     if (s.tick_rate != 0) s.samples_per_tick = static_cast<std::uint16_t>(s.mix_rate / s.tick_rate);
 }
 
-void row_special(ChannelState& ch, std::uint8_t param) {
+void row_special(std::uint8_t n, std::uint8_t param) {
     PlayerState& s = module_player.state;
     const std::uint8_t y = low_nibble(param);
     switch (high_nibble(param)) {
         case 0xD:  // note delay: the tick effect starts the note
-            ch.mix_active = 0;
-            ch.gus_pending = static_cast<std::uint8_t>(ch.gus_pending & ~(PENDING_START | PENDING_VOLUME | PENDING_STOP));
+            voice_output().hold(n);
             break;
         case 0xB:
             if (y == 0) {
@@ -66,7 +64,7 @@ void volume_slide_tick(std::uint8_t n, ChannelState& ch) {
         ch.command = 0;
     }
     ch.volume = clamp_volume(volume);
-    voice_ramp_to_volume(n);
+    voice_output().ramp_to_volume(n);
 }
 
 void porta_slide_tick(std::uint8_t n, ChannelState& ch, bool down) {
@@ -90,7 +88,7 @@ void porta_slide_tick(std::uint8_t n, ChannelState& ch, bool down) {
         if (period < 0) period = 1;
     }
     ch.period = static_cast<std::uint16_t>(period);
-    voice_set_pitch(n, ch.period);
+    voice_output().set_pitch(n, ch.period);
 }
 
 void tone_porta_tick(std::uint8_t n, ChannelState& ch) {
@@ -105,7 +103,7 @@ void tone_porta_tick(std::uint8_t n, ChannelState& ch) {
         if (period < ch.porta_target) period = ch.porta_target;
     }
     ch.period = static_cast<std::uint16_t>(period);
-    voice_set_pitch(n, ch.period);
+    voice_output().set_pitch(n, ch.period);
 }
 
 void vibrato_tick(std::uint8_t n, ChannelState& ch) {
@@ -114,7 +112,7 @@ void vibrato_tick(std::uint8_t n, ChannelState& ch) {
     ch.vibrato_pos = static_cast<std::uint8_t>((ch.vibrato_pos + speed) & 63);
     const std::int32_t delta = (depth * SINE_TABLE[ch.vibrato_pos]) >> 4;
     // Held within the period range: a deep vibrato on a very high note must not wrap around.
-    voice_set_pitch(n, clamp_period(ch.period + delta));
+    voice_output().set_pitch(n, clamp_period(ch.period + delta));
     ch.vibrato_flags |= 0x02;
 }
 
@@ -123,7 +121,7 @@ void arpeggio_tick(std::uint8_t n, ChannelState& ch) {
     std::uint32_t period = ch.period;
     if (ch.arp_step == 1) period = (period * ARPEGGIO_TABLE[high_nibble(ch.param)]) >> 16;
     if (ch.arp_step == 2) period = (period * ARPEGGIO_TABLE[low_nibble(ch.param)]) >> 16;
-    voice_set_pitch(n, static_cast<std::uint16_t>(period));
+    voice_output().set_pitch(n, static_cast<std::uint16_t>(period));
 }
 
 std::uint8_t retrigger_volume(std::uint8_t volume, std::uint8_t change) {
@@ -152,10 +150,8 @@ void retrigger_tick(std::uint8_t n, ChannelState& ch) {
     if (ch.retrig_count != 0) return;
     ch.retrig_count = low_nibble(ch.param);
     ch.sample_offset = 0;
-    ch.mix_fraction = 0;
-    ch.mix_active = 1;
     ch.volume = retrigger_volume(ch.volume, high_nibble(ch.param));
-    voice_retrigger(n);
+    voice_output().retrigger(n);
 }
 
 void special_tick(std::uint8_t n, ChannelState& ch) {
@@ -166,8 +162,7 @@ void special_tick(std::uint8_t n, ChannelState& ch) {
         case 0xC:
             if (y_left <= 0) {
                 ch.command = 0;
-                ch.mix_active = 0;
-                voice_cut(n);
+                voice_output().cut(n);
             } else {
                 ch.param = static_cast<std::uint8_t>(0xC0 + y_left);
             }
@@ -175,8 +170,7 @@ void special_tick(std::uint8_t n, ChannelState& ch) {
         case 0xD:
             if (y_left <= 0) {
                 ch.command = 0;
-                ch.mix_active = 1;
-                voice_delayed_start(n);
+                voice_output().delayed_start(n);
             } else {
                 ch.param = static_cast<std::uint8_t>(0xD0 + y_left);
             }
@@ -239,12 +233,13 @@ void row_effect(std::uint8_t n, std::uint8_t command, std::uint8_t param) {
             break;
         case CMD_SAMPLE_OFFSET:
             ch.sample_offset = static_cast<std::uint16_t>(param << 8);
+            voice_output().offset_given(n);
             break;
         case CMD_RETRIGGER:
             ch.retrig_count = y;
             break;
         case CMD_SPECIAL:
-            row_special(ch, param);
+            row_special(n, param);
             break;
         case CMD_TEMPO: {
             // Below T03 the tick rate would be 0: such a tempo is ignored.
@@ -253,7 +248,7 @@ void row_effect(std::uint8_t n, std::uint8_t command, std::uint8_t param) {
             s.tick_rate = rate;
             update_samples_per_tick();
             s.ticks_left = s.speed;
-            if (s.device == DEVICE_GUS) gus_start_timer(s.tick_rate);
+            voice_output().tempo_changed();
             break;
         }
         default: break;

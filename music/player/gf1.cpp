@@ -5,6 +5,7 @@
 #include "music/player/sequencer.h"
 #include "music/player/tables.h"
 #include "platform/host.h"
+#include "platform/pc/ports.h"
 
 namespace fl {
 namespace {
@@ -66,7 +67,7 @@ void gus_delay() {
 }
 
 void gus_set_frequency(std::uint8_t voice, std::uint16_t period) {
-    if (voice < CHANNELS) module_player.voice_pitch[voice] = period;
+    if (voice < CHANNELS) module_player.gus_voices[voice].pitch = period;
     // Periods of 5 or less would give a frequency control above 16 bits.
     if (period <= 5) return;
     gus_select_voice(voice);
@@ -82,10 +83,10 @@ void gus_start_voice(std::uint8_t voice, const SampleSlot& slot, std::uint16_t o
     std::uint32_t address = slot.start + offset;
     if (address >= slot.end && offset != 0) {
         // Past the end of a one-shot sample there is nothing to play: the voice stays stopped.
-        if (slot.voice_mode == 0x00) return;
+        if (slot.voice_mode == gf1::VOICE_ONE_SHOT) return;
         address = wrapped_start(slot, address);
     }
-    if (voice < CHANNELS) module_player.voice_started[voice] = 1;
+    if (voice < CHANNELS) module_player.gus_voices[voice].started = 1;
     gus_select_voice(voice);
     gus_write16(gf1::CURRENT_HIGH, address_high(address));
     gus_write16(gf1::CURRENT_LOW, address_low(address));
@@ -99,12 +100,12 @@ void gus_start_voice(std::uint8_t voice, const SampleSlot& slot, std::uint16_t o
 void gus_stop_voice(std::uint8_t voice) {
     gus_select_voice(voice);
     const std::uint8_t control = gus_read8(gf1::VOICE_CONTROL | gf1::READ);
-    gus_write8_twice(gf1::VOICE_CONTROL, static_cast<std::uint8_t>(control | gf1::VOICE_STOP));
+    gus_write8_twice(gf1::VOICE_CONTROL, static_cast<std::uint8_t>(control | gf1::VOICE_STOP_BITS));
 }
 
 void gus_ramp_volume(std::uint8_t voice, std::uint8_t target) {
     gus_select_voice(voice);
-    gus_write8_twice(gf1::RAMP_CONTROL, gf1::RAMP_STOP);
+    gus_write8_twice(gf1::RAMP_CONTROL, gf1::RAMP_STOP_BITS);
     const auto current = static_cast<std::uint8_t>(gus_read16(gf1::CURRENT_VOLUME | gf1::READ) >> 8);
     if (current == target) return;
     std::uint8_t direction = gf1::RAMP_UP;
@@ -137,15 +138,15 @@ void gus_upload(std::uint32_t address, std::uint32_t source_offset, std::uint32_
 }
 
 void gus_reset() {
-    gus_write8(gf1::RESET, 0);
+    gus_write8(gf1::RESET, gf1::RESET_HOLD);
     gus_delay();
-    gus_write8(gf1::RESET, 1);
+    gus_write8(gf1::RESET, gf1::RESET_RUN);
     gus_delay();
 
     gus_write8(gf1::DMA_CONTROL, 0);
     gus_write8(gf1::TIMER_ENABLE, 0);
     gus_write8(gf1::SAMPLING_CONTROL, 0);
-    gus_write8(gf1::ACTIVE_VOICES, 0xCF);
+    gus_write8(gf1::ACTIVE_VOICES, gf1::SIXTEEN_VOICES);
 
     // Reading these clears whatever interrupt is pending.
     (void)platform::inb(card_port(gf1::IRQ_STATUS));
@@ -155,15 +156,15 @@ void gus_reset() {
 
     for (int voice = 31; voice >= 0; --voice) {
         gus_select_voice(static_cast<std::uint8_t>(voice));
-        gus_write8(gf1::VOICE_CONTROL, gf1::VOICE_STOP);
-        gus_write8(gf1::RAMP_CONTROL, gf1::RAMP_STOP);
+        gus_write8(gf1::VOICE_CONTROL, gf1::VOICE_STOP_BITS);
+        gus_write8(gf1::RAMP_CONTROL, gf1::RAMP_STOP_BITS);
     }
 
     (void)gus_read8(gf1::DMA_CONTROL);
     (void)gus_read8(gf1::SAMPLING_CONTROL);
     (void)gus_read8(gf1::IRQ_SOURCE);
 
-    gus_write8(gf1::RESET, 7);
+    gus_write8(gf1::RESET, gf1::RESET_RUN_DAC_IRQ);
 
     for (std::uint8_t voice = 0; voice < 16; ++voice) {
         gus_select_voice(voice);
@@ -171,7 +172,7 @@ void gus_reset() {
         gus_write16(gf1::CURRENT_VOLUME, GUS_VOLUME_TABLE[0]);
     }
 
-    platform::outb(card_port(gf1::MIX_CONTROL), 0x01);
+    platform::outb(card_port(gf1::MIX_CONTROL), gf1::MIX_LINE_IN_OFF);
 }
 
 // Timer 1 counts in 80-microsecond units, 12,500 per second, and interrupts twice per tick. Below
@@ -195,27 +196,27 @@ void gus_start_timer(std::uint16_t rate) {
     const std::uint8_t irq = module_player.state.irq;
     const InterruptsOff off;
     module_player.state.timer_divider = setting.divider;
-    platform::outb(card_port(gf1::MIX_CONTROL), 0x09);
+    platform::outb(card_port(gf1::MIX_CONTROL), static_cast<std::uint8_t>(gf1::MIX_LINE_IN_OFF | gf1::MIX_LATCHES_ON));
     gus_write8(gf1::TIMER1_COUNT, static_cast<std::uint8_t>(255 - setting.count));
-    gus_write8(gf1::TIMER_ENABLE, 0x04);
-    platform::outb(card_port(gf1::TIMER_CONTROL), 0x04);
-    platform::outb(card_port(gf1::TIMER_DATA), 0x01);
+    gus_write8(gf1::TIMER_ENABLE, gf1::TIMER1_IRQ_ON);
+    platform::outb(card_port(gf1::TIMER_CONTROL), gf1::TIMER_REGISTER_START);
+    platform::outb(card_port(gf1::TIMER_DATA), gf1::TIMER_START_1);
 
-    const std::uint8_t slave = platform::inb(0xA1);
-    const std::uint8_t master = platform::inb(0x21);
+    const std::uint8_t slave = platform::inb(pc::PIC_SLAVE_DATA);
+    const std::uint8_t master = platform::inb(pc::PIC_MASTER_DATA);
     std::uint32_t mask = static_cast<std::uint32_t>(master) | (static_cast<std::uint32_t>(slave) << 8);
     if (irq < 16) mask &= ~(1U << irq);
-    platform::outb(0xA1, static_cast<std::uint8_t>(mask >> 8));
-    platform::outb(0x21, static_cast<std::uint8_t>(mask & 0xFF));
+    platform::outb(pc::PIC_SLAVE_DATA, static_cast<std::uint8_t>(mask >> 8));
+    platform::outb(pc::PIC_MASTER_DATA, static_cast<std::uint8_t>(mask & 0xFF));
 }
 
 void gus_stop_timer() { gus_write8(gf1::TIMER_ENABLE, 0); }
 
 void gus_ack_interrupt() {
     const std::uint8_t status = platform::inb(card_port(gf1::IRQ_STATUS));
-    if (status & 0x04) {
+    if (status & gf1::TIMER1_IRQ_ON) {
         gus_write8(gf1::TIMER_ENABLE, 0);
-        gus_write8(gf1::TIMER_ENABLE, 0x04);
+        gus_write8(gf1::TIMER_ENABLE, gf1::TIMER1_IRQ_ON);
     }
     (void)gus_read8(gf1::IRQ_SOURCE);
 }
@@ -226,8 +227,8 @@ std::uint8_t gus_volume_target(std::uint8_t volume) {
 }
 
 void gus_interrupt_handler() {
-    platform::outb(0xA0, 0x20);
-    platform::outb(0x20, 0x20);
+    platform::outb(pc::PIC_SLAVE_COMMAND, pc::PIC_END_OF_INTERRUPT);
+    platform::outb(pc::PIC_MASTER_COMMAND, pc::PIC_END_OF_INTERRUPT);
     gus_ack_interrupt();
     PlayerState& s = module_player.state;
     const std::uint8_t period = static_cast<std::uint8_t>(2 * (s.timer_divider == 0 ? 1 : s.timer_divider));

@@ -42,11 +42,25 @@ constexpr std::uint8_t RESET = 0x4C;
 constexpr std::uint8_t READ = 0x80;  // added to a voice register number to read it
 constexpr std::uint8_t IRQ_SOURCE = 0x8F;
 
-constexpr std::uint8_t VOICE_STOP = 0x03;
-constexpr std::uint8_t RAMP_STOP = 0x03;
+// Voice and ramp control: bit 0 "stopped" and bit 1 "stop", written together to halt.
+constexpr std::uint8_t VOICE_STOP_BITS = 0x03;
+constexpr std::uint8_t RAMP_STOP_BITS = 0x03;
+constexpr std::uint8_t RAMP_STOPPED = 0x01;  // read back: the ramp has reached its bound
+constexpr std::uint8_t VOICE_ONE_SHOT = 0x00;
+constexpr std::uint8_t VOICE_LOOP = 0x08;
 constexpr std::uint8_t RAMP_UP = 0x00;
 constexpr std::uint8_t RAMP_DOWN = 0x40;
 constexpr std::uint8_t FASTEST_RAMP = 0x3F;
+
+constexpr std::uint8_t MIX_LINE_IN_OFF = 0x01;  // mix control; the line out stays on
+constexpr std::uint8_t MIX_LATCHES_ON = 0x08;   // the IRQ latch reaches the bus
+constexpr std::uint8_t RESET_HOLD = 0x00;
+constexpr std::uint8_t RESET_RUN = 0x01;
+constexpr std::uint8_t RESET_RUN_DAC_IRQ = 0x07;  // running, output converter and interrupts on
+constexpr std::uint8_t SIXTEEN_VOICES = 0xCF;     // active voices register: 16
+constexpr std::uint8_t TIMER1_IRQ_ON = 0x04;      // timer enable register, and its status bit
+constexpr std::uint8_t TIMER_REGISTER_START = 0x04;  // selected through TIMER_CONTROL
+constexpr std::uint8_t TIMER_START_1 = 0x01;
 }  // namespace gf1
 
 void gus_select_voice(std::uint8_t voice);

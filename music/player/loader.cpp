@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "music/player/gf1.h"
 #include "music/player/module_image.h"
 #include "music/player/player_state.h"
 #include "music/player/sequencer.h"
+#include "music/player/voice.h"
 #include "platform/host.h"
 
 namespace fl {
@@ -13,7 +13,6 @@ namespace {
 
 constexpr std::uint32_t HEADER_SIZE = 0x60;
 constexpr std::uint32_t INSTRUMENT_HEADER_SIZE = 0x50;
-constexpr std::uint32_t UPLOAD_TAIL = 512;  // bytes copied after each sample for the card's look-ahead
 constexpr std::uint8_t ORDER_SKIP = 0xFE;
 constexpr std::uint8_t ORDER_END = 0xFF;
 constexpr std::uint8_t TYPE_SAMPLE = 1;
@@ -57,23 +56,6 @@ void read_instrument(std::uint8_t i, std::uint32_t header) {
     info.loop_start = loop_start;
     info.loop_end = loop_end;
     p.instruments[i] = info;
-}
-
-void upload_samples() {
-    ModulePlayer& p = module_player;
-    std::uint32_t address = 0;
-    for (std::uint8_t i = 0; i < p.usable_instruments; ++i) {
-        const InstrumentInfo& info = p.instruments[i];
-        SampleSlot& slot = p.sample_slots[i];
-        const bool looping = info.loop_start != info.loop_end;
-        slot.voice_mode = looping ? 0x08 : 0x00;
-        if (info.length == 0) continue;
-        slot.start = address;
-        slot.loop_start = address + info.loop_start;
-        slot.end = address + (looping ? info.loop_end : info.length);
-        gus_upload(address, info.data_offset, info.length + UPLOAD_TAIL);
-        address += info.length + UPLOAD_TAIL;
-    }
 }
 
 void clear_song() {
@@ -166,9 +148,7 @@ bool player_load_module(std::uint16_t segment) {
     seek_order(first);
     p.loaded = true;
 
-    if (s.device != DEVICE_GUS) return false;
-    upload_samples();
-    for (std::uint8_t v = 0; v < CHANNELS; ++v) gus_set_pan(v, p.channel_right[v] == 1 ? 12 : 3);
+    voice_output().module_loaded();
     return false;
 }
 

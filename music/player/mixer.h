@@ -28,8 +28,17 @@ extern std::array<std::uint8_t, 256> OUTPUT_TRANSLATION;
 
 // 16.16 step for a period at a mix rate: (14,317,056 / period) / rate, period 0 giving 0.
 std::uint32_t mixer_step(std::uint16_t period, std::uint16_t mix_rate);
-// Called by the sequencer for every pitch change.
+// The mixer's voice operations (its entries of SOFTWARE_OUTPUT). compute_step takes every pitch
+// change; mixer_stop a note off, a cut and a delayed note on its row; mixer_resume starts the
+// delayed note where its row left it.
 void compute_step(std::uint8_t channel, std::uint16_t period);
+void mixer_stop(std::uint8_t channel);
+void mixer_note(std::uint8_t channel, bool restart);
+void mixer_offset_given(std::uint8_t channel);
+void mixer_retrigger(std::uint8_t channel);
+void mixer_resume(std::uint8_t channel);
+bool mixer_active(std::uint8_t channel);
+
 void build_volume_tables();
 // Mixes `count` bytes of the ring from `start` (count a multiple of 4, start + count <= 4096),
 // running player_tick at the tick boundaries.

@@ -36,26 +36,27 @@ std::uint64_t mix_run(Cell* out, std::uint32_t stride, std::uint32_t frames, con
 // Mixes `frames` frames of channel n into `out` (ring bytes or accumulators) from frame `first`.
 template <typename Cell>
 void mix_channel(std::uint8_t n, Cell* out, Lane lane, std::uint32_t first_frame, std::uint32_t frames) {
-    ChannelState& ch = module_player.channels[n];
-    if (!ch.mix_active || !module_player.channel_enabled[n]) {
-        ch.mix_active = 0;
+    MixerVoice& voice = module_player.mixer_voices[n];
+    if (!voice.active || !module_player.channel_enabled[n]) {
+        voice.active = 0;
         return;
     }
-    const bool looping = ch.mix_loop_end != 0;
-    const std::uint32_t end = std::min<std::uint32_t>(looping ? ch.mix_loop_end : ch.mix_length, ch.mix_length);
-    const std::uint32_t loop_length = looping && ch.mix_loop_end > ch.mix_loop_start
-                                          ? static_cast<std::uint32_t>(ch.mix_loop_end - ch.mix_loop_start)
+    const bool looping = voice.loop_end != 0;
+    const std::uint32_t end = std::min<std::uint32_t>(looping ? voice.loop_end : voice.length, voice.length);
+    const std::uint32_t loop_length = looping && voice.loop_end > voice.loop_start
+                                          ? static_cast<std::uint32_t>(voice.loop_end - voice.loop_start)
                                           : 0;
-    const std::uint8_t* data = platform::linear_memory() + module_player.image_base + ch.mix_data_offset;
-    const std::int8_t* table = VOLUME_TABLES[std::min<std::uint8_t>(ch.volume, 64)].data();
+    const std::uint8_t* data = platform::linear_memory() + module_player.image_base + voice.data_offset;
+    const std::uint8_t volume = module_player.channels[n].volume;
+    const std::int8_t* table = VOLUME_TABLES[std::min<std::uint8_t>(volume, 64)].data();
     const std::uint64_t end_fixed = std::uint64_t{end} << 16;
-    std::uint64_t position = (std::uint64_t{ch.sample_offset} << 16) | ch.mix_fraction;
+    std::uint64_t position = (std::uint64_t{voice.position} << 16) | voice.fraction;
     Cell* at = out + lane.first + std::uint64_t{first_frame} * lane.stride;
 
     while (frames > 0) {
         if (position >= end_fixed) {
             if (loop_length == 0) {
-                ch.mix_active = 0;
+                voice.active = 0;
                 break;
             }
             const std::uint64_t offset = position >> 16;
@@ -64,16 +65,16 @@ void mix_channel(std::uint8_t n, Cell* out, Lane lane, std::uint32_t first_frame
         }
         // Frames until the read position reaches the end: no byte at or past it is read.
         std::uint32_t run = frames;
-        if (ch.step != 0) {
-            const std::uint64_t to_end = (end_fixed - position + ch.step - 1) / ch.step;
+        if (voice.step != 0) {
+            const std::uint64_t to_end = (end_fixed - position + voice.step - 1) / voice.step;
             run = static_cast<std::uint32_t>(std::min<std::uint64_t>(to_end, frames));
         }
-        position = mix_run(at, lane.stride, run, data, table, position, ch.step);
+        position = mix_run(at, lane.stride, run, data, table, position, voice.step);
         at += std::uint64_t{run} * lane.stride;
         frames -= run;
     }
-    ch.sample_offset = static_cast<std::uint16_t>((position >> 16) & 0xFFFF);
-    ch.mix_fraction = static_cast<std::uint16_t>(position & 0xFFFF);
+    voice.position = static_cast<std::uint16_t>((position >> 16) & 0xFFFF);
+    voice.fraction = static_cast<std::uint16_t>(position & 0xFFFF);
 }
 
 template <typename Cell>

@@ -25,7 +25,7 @@ std::uint32_t mixer_step(std::uint16_t period, std::uint16_t mix_rate) {
 
 void compute_step(std::uint8_t channel, std::uint16_t period) {
     if (channel >= CHANNELS) return;
-    module_player.channels[channel].step = mixer_step(period, module_player.state.mix_rate);
+    module_player.mixer_voices[channel].step = mixer_step(period, module_player.state.mix_rate);
 }
 
 }  // namespace fl

@@ -2,14 +2,13 @@
 
 #include <array>
 
-#include "music/player/devices.h"
-#include "music/player/gf1.h"
 #include "music/player/interrupt_guard.h"
 #include "music/player/loader.h"
-#include "music/player/mixer.h"
 #include "music/player/player_state.h"
 #include "music/player/sequencer.h"
 #include "music/player/tables.h"
+#include "music/player/voice.h"
+#include "platform/pc/ports.h"
 
 namespace fl {
 
@@ -25,7 +24,6 @@ struct FarRoutine {
 std::array<FarRoutine, 4> far_routines{};
 
 constexpr std::uint8_t TIMER_VECTOR = 8;
-constexpr std::uint32_t PIT_DIVIDEND = 1193317;  // 0x12:0x3565
 
 bool init_device(const PlayerRegisters& regs) {
     PlayerState& s = module_player.state;
@@ -35,42 +33,20 @@ bool init_device(const PlayerRegisters& regs) {
     s.port = regs.dx;
     s.irq = regs.bh;
 
-    if (s.device == DEVICE_GUS) {
-        gus_reset();
-        gus_start_timer(50);
-        gus_stop_timer();
-        gus_reset();
-        s.tick_handler = TickHandler::gus_timer;
-        return false;
-    }
-
-    if (s.device >= DEVICE_SPEAKER) s.player_flags |= FLAG_WIDE_MIX;
-    if (regs.bl >= RATE_TABLE.size()) return true;
-    s.rate_index = regs.bl;
-    s.mix_rate = RATE_TABLE[regs.bl].rate_hz;
-    if (s.device == DEVICE_SBPRO) {
-        platform::outb(static_cast<std::uint16_t>(s.port + 4), 0x0E);
-        platform::outb(static_cast<std::uint16_t>(s.port + 5), (s.player_flags & FLAG_STEREO) ? 0x22 : 0x20);
-    }
-    if (s.player_flags & FLAG_STEREO) s.mix_rate = static_cast<std::uint16_t>(s.mix_rate / 2);
-    return software_device_setup();
+    module_player.output = s.device == DEVICE_GUS ? &GUS_OUTPUT : &SOFTWARE_OUTPUT;
+    return voice_output().init(regs);
 }
 
 bool start() {
     PlayerState& s = module_player.state;
-    platform::outb(0x21, 0x00);
+    platform::outb(pc::PIC_MASTER_DATA, 0x00);  // every line of the master unmasked
     if (s.player_flags & FLAG_PLAYING) return false;
     if (!module_player.loaded || s.tick_handler == TickHandler::none) return true;
     s.player_flags |= FLAG_PLAYING;
     read_row();
     if (s.tick_rate != 0) s.samples_per_tick = static_cast<std::uint16_t>(s.mix_rate / s.tick_rate);
     s.ticks_left = s.speed;
-    if (s.device != DEVICE_GUS) {
-        software_device_start();
-        return false;
-    }
-    install_sound_handler(gus_interrupt_handler);
-    gus_start_timer(s.tick_rate);
+    voice_output().start();
     return false;
 }
 
@@ -83,13 +59,7 @@ void stop() {
     if (!(s.player_flags & FLAG_PLAYING)) return;
     s.player_flags = static_cast<std::uint16_t>(s.player_flags & ~FLAG_PLAYING);
     platform::set_interrupt_vector(s.sound_vector_save.vector, s.sound_vector_save.handler);
-    if (s.device == DEVICE_GUS) {
-        platform::outb(0x20, 0x20);
-        gus_stop_timer();
-        gus_reset();
-    } else {
-        software_device_stop();
-    }
+    voice_output().stop();
 }
 
 bool set_timer_callback(const PlayerRegisters& regs) {
@@ -117,9 +87,9 @@ bool set_timer_callback(const PlayerRegisters& regs) {
     // Rates below 19 Hz would need a divisor above 16 bits: the timer's slowest setting serves them.
     const std::uint32_t divisor = PIT_DIVIDEND / regs.dx;
     const std::uint16_t loaded = divisor > 0xFFFF ? 0 : static_cast<std::uint16_t>(divisor);
-    platform::outb(0x43, 0x36);
-    platform::outb(0x40, static_cast<std::uint8_t>(loaded & 0xFF));
-    platform::outb(0x40, static_cast<std::uint8_t>(loaded >> 8));
+    platform::outb(pc::PIT_COMMAND, pc::PIT_CHANNEL_0_SQUARE_WAVE);
+    platform::outb(pc::PIT_CHANNEL_0, static_cast<std::uint8_t>(loaded & 0xFF));
+    platform::outb(pc::PIT_CHANNEL_0, static_cast<std::uint8_t>(loaded >> 8));
     return false;
 }
 
@@ -134,27 +104,27 @@ void install_sound_handler(platform::InterruptHandler handler) {
         s.sound_vector_save.handler = platform::get_interrupt_vector(vector);
         platform::set_interrupt_vector(vector, handler);
     }
-    platform::outb(0x20, 0x20);
+    platform::outb(pc::PIC_MASTER_COMMAND, pc::PIC_END_OF_INTERRUPT);
 }
 
 bool player_call(PlayerRegisters& regs) {
-    if (regs.al > 10) return false;
+    if (regs.al > static_cast<std::uint8_t>(PlayerFunction::set_amplification)) return false;
     // The handler reads everything these functions change: hold it off for the whole call.
     const InterruptsOff off;
-    switch (regs.al) {
-        case 1: return init_device(regs);
-        case 2: return start();
-        case 3: stop(); return false;
-        case 4: player_poll(); return false;
-        case 7: return player_load_module(regs.dx);
-        case 8:
+    switch (static_cast<PlayerFunction>(regs.al)) {
+        case PlayerFunction::init_device: return init_device(regs);
+        case PlayerFunction::start: return start();
+        case PlayerFunction::stop: stop(); return false;
+        case PlayerFunction::poll: voice_output().poll(); return false;
+        case PlayerFunction::load_module: return player_load_module(regs.dx);
+        case PlayerFunction::set_order:
             if (module_player.loaded) seek_order(regs.ah);
             return false;
-        case 9: return set_timer_callback(regs);
-        case 10:
+        case PlayerFunction::set_timer_callback: return set_timer_callback(regs);
+        case PlayerFunction::set_amplification:
             module_player.state.amplification = regs.bl;
             module_player.state.amplification_word = regs.bx();
-            if (module_player.state.device != DEVICE_GUS) build_volume_tables();
+            voice_output().amplification_changed();
             return false;
         default: return false;
     }

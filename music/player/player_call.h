@@ -1,10 +1,7 @@
 #pragma once
 // The module player's one entry point. A caller fills the register block, calls player_call and gets
-// the carry flag back (true = the function failed). Function numbers:
-//   0 nothing, 1 init device (AH = type | 0x80 stereo | 0x40 wide mix, BL = rate index, BH = IRQ,
-//   DX = base port), 2 start, 3 stop, 4 poll, 5 and 6 nothing, 7 load module (DX = segment of the
-//   image in conventional memory), 8 set order (AH), 9 timer callback (BX:CX routine, DX rate in Hz),
-//   10 amplification (BL/BX). Numbers above 10 return at once.
+// the carry flag back (true = the function failed). The function number goes in AL (PlayerFunction);
+// 5 and 6 do nothing, and numbers above 10 return at once.
 //
 // Call it from the main flow only, never from an interrupt handler: it takes the interrupt gate
 // while it changes state that the player's interrupt handler reads.
@@ -13,6 +10,18 @@
 #include "platform/host.h"
 
 namespace fl {
+
+enum class PlayerFunction : std::uint8_t {
+    none = 0,
+    init_device = 1,  // AH = type | 0x80 stereo | 0x40 wide mix, BL = rate index, BH = IRQ, DX = base port
+    start = 2,
+    stop = 3,
+    poll = 4,
+    load_module = 7,         // DX = segment of the image in conventional memory
+    set_order = 8,           // AH = order index
+    set_timer_callback = 9,  // BX:CX = routine, DX = its rate in Hz
+    set_amplification = 10,  // BL (and BX)
+};
 
 struct PlayerRegisters {
     std::uint8_t al = 0;  // function number
@@ -33,6 +42,10 @@ inline bool player_call(std::uint8_t al, std::uint8_t ah = 0, std::uint8_t bl = 
                         std::uint16_t cx = 0, std::uint16_t dx = 0) {
     PlayerRegisters regs{al, ah, bl, bh, cx, dx};
     return player_call(regs);
+}
+inline bool player_call(PlayerFunction function, std::uint8_t ah = 0, std::uint8_t bl = 0, std::uint8_t bh = 0,
+                        std::uint16_t cx = 0, std::uint16_t dx = 0) {
+    return player_call(static_cast<std::uint8_t>(function), ah, bl, bh, cx, dx);
 }
 
 // Optional, before function 7: the number of bytes of the module image. The loader checks every

@@ -24,7 +24,7 @@ constexpr std::uint16_t FLAG_PLAYING = 0x0400;
 constexpr std::uint16_t FLAG_STEREO = 0x0800;
 constexpr std::uint16_t FLAG_WIDE_MIX = 0x1000;
 
-// gus_pending bits: work for the end of the row.
+// GusVoice::pending bits: work for the end of the row.
 constexpr std::uint8_t PENDING_START = 0x01;
 constexpr std::uint8_t PENDING_VOLUME = 0x02;
 constexpr std::uint8_t PENDING_STOP = 0x04;
@@ -75,6 +75,8 @@ struct InstrumentInfo {
     std::uint8_t default_volume = 0;
 };
 
+// One channel as the rows and effects leave it: the virtual voice the sequencer speaks to. What
+// an output makes of it is kept by the output (GusVoice, MixerVoice).
 struct ChannelState {
     std::uint8_t volume = 0;
     std::uint8_t instrument = 0;
@@ -89,15 +91,28 @@ struct ChannelState {
     std::uint8_t vibrato_flags = 0;
     std::uint8_t arp_step = 0;
     std::uint8_t retrig_count = 0;
-    std::uint16_t sample_offset = 0;
-    std::uint8_t gus_pending = 0;
-    std::uint8_t mix_active = 0;
-    // Software mixer's view of the sample (filled when a cell names a note or instrument).
-    std::uint32_t mix_data_offset = 0;
-    std::uint16_t mix_length = 0;
-    std::uint16_t mix_loop_start = 0;
-    std::uint16_t mix_loop_end = 0;
-    std::uint16_t mix_fraction = 0;
+    std::uint16_t sample_offset = 0;  // where the next start begins in the sample
+};
+
+// The card's side of one channel.
+struct GusVoice {
+    std::uint8_t pending = 0;  // PENDING_* work for the end of the row
+    // For observers (firstlight-play --trace, tests): what the voice was last told, and whether the
+    // rows and effects left a note sounding (the card itself is not asked).
+    std::uint16_t pitch = 0;
+    std::uint8_t started = 0;
+    std::uint8_t keyed = 0;
+};
+
+// The software mixer's side of one channel: the sample it reads and where it is in it.
+struct MixerVoice {
+    std::uint8_t active = 0;
+    std::uint32_t data_offset = 0;  // of the sample data in the image
+    std::uint16_t length = 0;
+    std::uint16_t loop_start = 0;
+    std::uint16_t loop_end = 0;
+    std::uint16_t position = 0;  // read position, whole bytes
+    std::uint16_t fraction = 0;
     std::uint32_t step = 0;  // read-position increment per output sample, 16.16
 };
 
@@ -143,9 +158,16 @@ struct PlayerState {
     std::uint8_t timer_divider = 1;
 };
 
+struct VoiceOutput;
+extern const VoiceOutput SOFTWARE_OUTPUT;
+
 struct ModulePlayer {
     PlayerState state;
     std::array<ChannelState, CHANNELS> channels{};
+    // The output chosen by function 1; until then the software mixer's, as for device type 0.
+    const VoiceOutput* output = &SOFTWARE_OUTPUT;
+    std::array<GusVoice, CHANNELS> gus_voices{};
+    std::array<MixerVoice, CHANNELS> mixer_voices{};
 
     // From the loader.
     bool loaded = false;
@@ -166,9 +188,6 @@ struct ModulePlayer {
     std::array<std::uint8_t, MAX_ORDERS> orders{};           // entries naming no pattern are 0xFE
     std::array<std::uint16_t, MAX_PATTERNS> pattern_paras{};  // 0 = empty pattern
 
-    // For observers (firstlight-play --trace, tests): what each voice was last told.
-    std::array<std::uint16_t, CHANNELS> voice_pitch{};
-    std::array<std::uint8_t, CHANNELS> voice_started{};
     std::uint32_t song_loops = 0;  // rows read after the song went back to an earlier order
     bool loop_back_pending = false;
     std::uint16_t current_order = 0;

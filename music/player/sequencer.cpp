@@ -1,7 +1,6 @@
 #include "music/player/sequencer.h"
 
 #include "music/player/effects.h"
-#include "music/player/mixer.h"
 #include "music/player/module_image.h"
 #include "music/player/player_state.h"
 #include "music/player/tables.h"
@@ -47,18 +46,12 @@ std::uint32_t cell_length(std::uint8_t what) {
 
 std::uint8_t clamp_volume(std::uint8_t volume) { return volume > 64 ? 64 : volume; }
 
-void load_mixer_sample(ChannelState& ch) {
-    const InstrumentInfo& info = module_player.instruments[ch.instrument];
-    ch.mix_data_offset = info.data_offset;
-    ch.mix_length = info.length;
-    ch.mix_loop_start = info.loop_start;
-    ch.mix_loop_end = info.loop_end;
-}
-
 void decode_cell(PatternReader& reader) {
     PlayerState& s = module_player.state;
     const std::uint8_t what = reader.next();
-    ChannelState& ch = module_player.channels[what & 31];
+    const auto n = static_cast<std::uint8_t>(what & 31);
+    ChannelState& ch = module_player.channels[n];
+    const VoiceOutput& output = voice_output();
     s.player_flags = static_cast<std::uint16_t>(s.player_flags & ~(FLAG_TONE_PORTA_CELL | FLAG_INSTRUMENT_GIVEN));
 
     if (what & 0x20) {
@@ -69,8 +62,7 @@ void decode_cell(PatternReader& reader) {
         std::uint8_t note = reader.next();
         const std::uint8_t instrument_byte = reader.next();
         if (note == NOTE_OFF) {
-            ch.mix_active = 0;
-            ch.gus_pending |= PENDING_STOP;
+            output.note_off(n);
         } else {
             // Semitones 12..15 name no note.
             if (note != NO_NOTE && (note & 0x0F) > 11) note = NO_NOTE;
@@ -78,38 +70,30 @@ void decode_cell(PatternReader& reader) {
                 ch.instrument = static_cast<std::uint8_t>(instrument_byte - 1);
                 s.player_flags |= FLAG_INSTRUMENT_GIVEN;
             }
-            ch.mix_active = 1;
             const bool tone_porta = (s.player_flags & FLAG_TONE_PORTA_CELL) != 0;
-            if (!tone_porta && note != NO_NOTE) {
-                ch.gus_pending |= PENDING_START;
-                ch.sample_offset = 0;
-                ch.mix_fraction = 0;
-            }
-            ch.gus_pending |= PENDING_VOLUME;
+            const bool restart = !tone_porta && note != NO_NOTE;
+            if (restart) ch.sample_offset = 0;
             if (note != NO_NOTE) {
                 const std::uint16_t period = note_period(note, ch.instrument);
                 ch.porta_target = period;
-                if (!tone_porta) {
-                    ch.period = period;
-                    compute_step(what & 31, period);
-                }
+                if (!tone_porta) ch.period = period;
             }
-            load_mixer_sample(ch);
             if (s.player_flags & FLAG_INSTRUMENT_GIVEN) {
                 ch.volume = clamp_volume(module_player.instruments[ch.instrument].default_volume);
             }
+            output.note(n, restart);
         }
     }
     if (what & 0x40) {
         ch.volume = clamp_volume(reader.next());
-        ch.gus_pending |= PENDING_VOLUME;
+        output.volume_given(n);
     }
     if (what & 0x80) {
         const std::uint8_t command = reader.next();
         const std::uint8_t param = reader.next();
         ch.command = command;
         if (param != 0) ch.param = param;
-        if (command <= CMD_TEMPO) row_effect(what & 31, command, param);
+        if (command <= CMD_TEMPO) row_effect(n, command, param);
     } else {
         ch.command = 0;
     }
@@ -226,11 +210,10 @@ void read_row() {
         if ((ch.vibrato_flags & 0x02) && !(ch.vibrato_flags & 0x01)) {
             ch.vibrato_flags = static_cast<std::uint8_t>(ch.vibrato_flags & ~2U);
             ch.vibrato_pos = 0;
-            voice_set_pitch(n, ch.period);
+            voice_output().set_pitch(n, ch.period);
         }
     }
-
-    if (s.device == DEVICE_GUS) apply_gus_notes();
+    voice_output().end_of_row();
 
     std::uint16_t next_offset = reader.offset();
     pattern_loop(next_offset);

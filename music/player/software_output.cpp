@@ -1,20 +1,23 @@
+// The output of the software-mixed devices: set-up, start, stop and the ring refill of function 4.
 #include <algorithm>
 
 #include "music/player/devices.h"
 #include "music/player/interrupt_guard.h"
 #include "music/player/mixer.h"
 #include "music/player/player_state.h"
+#include "music/player/tables.h"
+#include "music/player/voice.h"
 #include "platform/host.h"
+#include "platform/pc/ports.h"
 
 namespace fl {
 namespace {
 
-constexpr std::uint16_t DMA_CH1_ADDRESS = 0x02;
 constexpr std::uint8_t TIMER_IRQ = 0;
 
 std::uint16_t dma_offset_reading() {
-    const std::uint8_t low = platform::inb(DMA_CH1_ADDRESS);
-    const std::uint8_t high = platform::inb(DMA_CH1_ADDRESS);
+    const std::uint8_t low = platform::inb(pc::DMA_CHANNEL_1_ADDRESS);
+    const std::uint8_t high = platform::inb(pc::DMA_CHANNEL_1_ADDRESS);
     return static_cast<std::uint16_t>(low | (high << 8));
 }
 
@@ -31,22 +34,13 @@ platform::InterruptHandler handler_of(TickHandler handler) {
 
 void start_system_timer() {
     const std::uint16_t divisor = pit_divisor();
-    platform::outb(0x43, 0x34);  // channel 0, rate generator
-    platform::outb(0x40, static_cast<std::uint8_t>(divisor & 0xFF));
-    platform::outb(0x40, static_cast<std::uint8_t>(divisor >> 8));
+    platform::outb(pc::PIT_COMMAND, pc::PIT_CHANNEL_0_RATE_GENERATOR);
+    platform::outb(pc::PIT_CHANNEL_0, static_cast<std::uint8_t>(divisor & 0xFF));
+    platform::outb(pc::PIT_CHANNEL_0, static_cast<std::uint8_t>(divisor >> 8));
 }
 
-}  // namespace
-
-std::uint32_t output_ring_address() {
-    std::uint32_t para = OUTPUT_RING_SEGMENT;
-    if ((para & 0x0FFF) > 0x0F00) para += 0x100;
-    return para * 16U;
-}
-
-std::uint8_t* output_ring() { return platform::linear_memory() + output_ring_address(); }
-
-bool software_device_setup() {
+// Buffers, tables and the device's own set-up, once the rate is known. Returns the carry.
+bool device_setup() {
     PlayerState& s = module_player.state;
     std::fill_n(output_ring(), OUTPUT_RING_SIZE, SILENCE);
     s.mixed_up_to = 0;
@@ -76,7 +70,25 @@ bool software_device_setup() {
     }
 }
 
-void software_device_start() {
+// Function 1 after the flags, device, port and IRQ are stored: the rate from BL, halved in stereo.
+bool init(const PlayerRegisters& regs) {
+    PlayerState& s = module_player.state;
+    if (s.device >= DEVICE_SPEAKER) s.player_flags |= FLAG_WIDE_MIX;
+    if (regs.bl >= RATE_TABLE.size()) return true;
+    s.rate_index = regs.bl;
+    s.mix_rate = RATE_TABLE[regs.bl].rate_hz;
+    if (s.device == DEVICE_SBPRO) {
+        const bool stereo = (s.player_flags & FLAG_STEREO) != 0;
+        platform::outb(static_cast<std::uint16_t>(s.port + pc::SB_MIXER_INDEX), sb::MIXER_OUTPUT);
+        platform::outb(static_cast<std::uint16_t>(s.port + pc::SB_MIXER_DATA),
+                       static_cast<std::uint8_t>(sb::OUTPUT_FILTER_OFF | (stereo ? sb::OUTPUT_STEREO : 0)));
+    }
+    if (s.player_flags & FLAG_STEREO) s.mix_rate = static_cast<std::uint16_t>(s.mix_rate / 2);
+    return device_setup();
+}
+
+// Function 2 after the first row is read: fill the ring, install the handler, start the device.
+void start() {
     PlayerState& s = module_player.state;
     // The divisor of the narrow tables depends on the channel count, which only the loaded module
     // gives: build them again now that it is known.
@@ -108,27 +120,29 @@ void software_device_start() {
     }
 }
 
-void software_device_stop() {
+void stop() {
     PlayerState& s = module_player.state;
-    platform::outb(0x20, 0x20);
-    platform::outb(0x0A, 5);
-    platform::outb(0x0C, 0);
-    platform::outb(0x0A, 1);
+    platform::outb(pc::PIC_MASTER_COMMAND, pc::PIC_END_OF_INTERRUPT);
+    platform::outb(pc::DMA_SINGLE_MASK, 5);
+    platform::outb(pc::DMA_CLEAR_FLIP_FLOP, 0);
+    platform::outb(pc::DMA_SINGLE_MASK, 1);
     if (s.device == DEVICE_SB || s.device == DEVICE_SBPRO) {
         dsp_reset();
         dsp_write(sb::CMD_SPEAKER_ON);
         return;
     }
-    platform::outb(0x43, 0x36);
-    platform::outb(0x40, 0);
-    platform::outb(0x40, 0);
-    platform::outb(0x61, static_cast<std::uint8_t>(platform::inb(0x61) & 0x03));
-    platform::outb(0x20, 0x20);
+    platform::outb(pc::PIT_COMMAND, pc::PIT_CHANNEL_0_SQUARE_WAVE);
+    platform::outb(pc::PIT_CHANNEL_0, 0);
+    platform::outb(pc::PIT_CHANNEL_0, 0);
+    const std::uint8_t port_b = platform::inb(pc::SYSTEM_CONTROL_B);
+    platform::outb(pc::SYSTEM_CONTROL_B, static_cast<std::uint8_t>(port_b & pc::SPEAKER_GATE_AND_DATA));
+    platform::outb(pc::PIC_MASTER_COMMAND, pc::PIC_END_OF_INTERRUPT);
 }
 
-void player_poll() {
+// Function 4: mix up to the device's play position.
+void poll() {
     PlayerState& s = module_player.state;
-    if (!(s.player_flags & FLAG_PLAYING) || s.device == DEVICE_GUS) return;
+    if (!(s.player_flags & FLAG_PLAYING)) return;
     std::uint16_t position = s.ring_read_position;
     if (s.device == DEVICE_SB || s.device == DEVICE_SBPRO) {
         // The controller may step between the two bytes of a reading; the smaller of two readings
@@ -149,5 +163,40 @@ void player_poll() {
     }
     s.mixed_up_to = position;
 }
+
+void nothing() {}
+void nothing_for(std::uint8_t) {}
+
+}  // namespace
+
+std::uint32_t output_ring_address() {
+    std::uint32_t para = OUTPUT_RING_SEGMENT;
+    if ((para & 0x0FFF) > 0x0F00) para += 0x100;
+    return para * 16U;
+}
+
+std::uint8_t* output_ring() { return platform::linear_memory() + output_ring_address(); }
+
+const VoiceOutput SOFTWARE_OUTPUT = {
+    .init = init,
+    .module_loaded = nothing,
+    .start = start,
+    .stop = stop,
+    .poll = poll,
+    .amplification_changed = build_volume_tables,
+    .note_off = mixer_stop,
+    .note = mixer_note,
+    .volume_given = nothing_for,  // read as it mixes
+    .offset_given = mixer_offset_given,
+    .hold = mixer_stop,
+    .tempo_changed = nothing,  // the ticks follow samples_per_tick
+    .end_of_row = nothing,
+    .set_pitch = compute_step,
+    .ramp_to_volume = nothing_for,
+    .cut = mixer_stop,
+    .retrigger = mixer_retrigger,
+    .delayed_start = mixer_resume,
+    .active = mixer_active,
+};
 
 }  // namespace fl

@@ -18,6 +18,10 @@ constexpr std::uint8_t GUS_CUT_LEVEL = 0x4E;
 // Frequency control = GUS_FREQ_CONSTANT / period (with 16 active voices).
 constexpr std::uint32_t GUS_FREQ_CONSTANT = 376764;
 
+// Dividend of the player's system-timer divisors (0x12:0x3565), 135 above the timer's input rate:
+// kept as the original has it, see docs/fidelity.md.
+constexpr std::uint32_t PIT_DIVIDEND = 1193317;
+
 struct MixRate {
     std::uint16_t rate_hz;
     std::uint8_t time_constant;  // Sound Blaster: 256 - 1,000,000 / rate

@@ -4,6 +4,7 @@
 
 #include "music/player/gf1.h"
 #include "music/player/player_state.h"
+#include "music/player/voice.h"
 
 namespace fl {
 
@@ -14,15 +15,16 @@ void append_player_trace(std::string& out, std::uint32_t tick) {
     char line[96];
     for (std::uint8_t n = 0; n < p.channel_count; ++n) {
         const ChannelState& ch = p.channels[n];
+        GusVoice& voice = p.gus_voices[n];
         const int length = std::snprintf(line, sizeof line, "%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\n",
                                          static_cast<unsigned>(tick), static_cast<unsigned>(p.state.order_index),
                                          static_cast<unsigned>(p.state.row), static_cast<unsigned>(n),
-                                         static_cast<unsigned>(ch.period), static_cast<unsigned>(p.voice_pitch[n]),
+                                         static_cast<unsigned>(ch.period), static_cast<unsigned>(voice.pitch),
                                          static_cast<unsigned>(ch.volume), static_cast<unsigned>(ch.instrument),
-                                         static_cast<unsigned>(p.voice_started[n]),
-                                         static_cast<unsigned>(ch.mix_active));
+                                         static_cast<unsigned>(voice.started),
+                                         static_cast<unsigned>(voice_output().active(n) ? 1 : 0));
         out.append(line, static_cast<std::size_t>(length));
-        p.voice_started[n] = 0;
+        voice.started = 0;
     }
 }
 

@@ -9,9 +9,9 @@
 #include <sys/stat.h>
 
 #include "platform/audio.h"
-#include "platform/capture/pel_mask.h"
 #include "platform/console.h"
 #include "platform/pc/keyboard.h"
+#include "platform/pc/vga.h"
 
 namespace fl::capture {
 namespace {
@@ -126,7 +126,7 @@ void CaptureHost::write_frame_row(std::uint32_t index, std::uint32_t ticks) {
 }
 
 void CaptureHost::take_shown_picture(std::uint8_t pel_mask) {
-    apply_pel_mask(platform::video_memory(), pel_mask, shown_.data(), shown_.size());
+    pc::apply_pel_mask(platform::video_memory(), pel_mask, shown_.data(), shown_.size());
 }
 
 void CaptureHost::refresh_reached(std::uint64_t k) {

@@ -1,5 +1,8 @@
 #include "platform/capture/picture_writer.h"
 
+#include <libdeflate.h>
+#include <sched.h>
+
 #include <algorithm>
 
 #include "platform/capture/png_writer.h"
@@ -7,15 +10,29 @@
 namespace fl::capture {
 namespace {
 
-constexpr std::size_t MAX_PENDING = 64;  // about 4 MB of pictures waiting at most
+constexpr std::size_t MAX_PENDING = 64;            // about 4 MB of pictures waiting at most
+constexpr std::size_t MAX_KEPT_BYTES = 32u << 20;  // earlier files kept for reuse
+constexpr unsigned MAX_THREADS = 8;
+
+std::uint64_t picture_key(const std::uint8_t* rows, const pc::DacPalette& palette) {
+    const auto crc = static_cast<std::uint64_t>(libdeflate_crc32(libdeflate_crc32(0, rows, PNG_ROWS_SIZE),
+                                                                 palette.data(), sizeof(palette)));
+    return (crc << 32) | libdeflate_adler32(1, rows, PNG_ROWS_SIZE);
+}
 
 }  // namespace
+
+unsigned usable_processors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+    return std::max(1U, std::thread::hardware_concurrency());
+}
 
 PictureWriter::~PictureWriter() { finish(); }
 
 void PictureWriter::start() {
-    const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
-    const unsigned count = std::clamp(cores - 1, 1U, 4U);
+    const unsigned count = std::clamp(usable_processors(), 1U, MAX_THREADS);
     for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { work(); });
 }
 
@@ -30,7 +47,27 @@ bool PictureWriter::write(std::string path, const std::uint8_t* pixels, const pc
     return true;
 }
 
+PictureWriter::File PictureWriter::earlier_file(std::uint64_t key) {
+    const std::lock_guard lock(mutex_);
+    const auto found = kept_.find(key);
+    return found == kept_.end() ? nullptr : found->second;
+}
+
+void PictureWriter::keep_file(std::uint64_t key, const std::vector<std::uint8_t>& file) {
+    const std::lock_guard lock(mutex_);
+    if (kept_bytes_ + file.size() > MAX_KEPT_BYTES || kept_.count(key)) return;
+    kept_.emplace(key, std::make_shared<const std::vector<std::uint8_t>>(file));
+    kept_bytes_ += file.size();
+}
+
+std::size_t PictureWriter::reused_pictures() const {
+    const std::lock_guard lock(mutex_);
+    return reused_;
+}
+
 void PictureWriter::work() {
+    PngEncoder encoder;
+    std::vector<std::uint8_t> rows(PNG_ROWS_SIZE);
     for (;;) {
         std::unique_lock lock(mutex_);
         job_ready_.wait(lock, [this] { return !jobs_.empty() || stopping_; });
@@ -39,7 +76,20 @@ void PictureWriter::work() {
         jobs_.pop_front();
         lock.unlock();
         room_.notify_one();
-        const bool ok = write_indexed_png(job.path, job.pixels.data(), job.palette);
+
+        png_rows(job.pixels.data(), rows.data());
+        const std::uint64_t key = picture_key(rows.data(), job.palette);
+        const File earlier = earlier_file(key);
+        bool ok = false;
+        if (earlier && png_holds(*earlier, rows.data(), job.palette)) {
+            ok = write_whole_file(job.path, *earlier);
+            const std::lock_guard count_lock(mutex_);
+            ++reused_;
+        } else {
+            const std::vector<std::uint8_t>& file = encoder.encode_rows(rows.data(), job.palette);
+            ok = !file.empty() && write_whole_file(job.path, file);
+            if (ok && !earlier) keep_file(key, file);
+        }
         if (!ok) {
             const std::lock_guard failed_lock(mutex_);
             if (!failed_) failed_path_ = job.path;

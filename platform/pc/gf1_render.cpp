@@ -7,6 +7,7 @@
 
 #include "platform/host.h"
 #include "platform/pc/gf1_card.h"
+#include "platform/pc/gf1_voice_mix.h"
 
 namespace fl::pc::gf1 {
 namespace {
@@ -117,17 +118,8 @@ void Card::mix_voice(Voice& voice, float* left, float* right, std::size_t count)
             // The common case, a steady voice inside its data: no ramp, end or loop to look at.
             std::size_t run = count - i;
             if (frequency != 0) run = std::min<std::size_t>(run, (safe_end - position - 1) / frequency + 1);
-            for (const std::size_t stop = i + run; i < stop; ++i) {
-                const std::uint32_t byte = position >> POSITION_FRACTION_BITS;
-                const auto s0 = static_cast<float>(static_cast<std::int8_t>(memory[byte & MEMORY_MASK]));
-                const auto s1 = static_cast<float>(static_cast<std::int8_t>(memory[(byte + 1) & MEMORY_MASK]));
-                const float fraction =
-                    static_cast<float>(position & ((1U << POSITION_FRACTION_BITS) - 1)) * (1.0F / 1024.0F);
-                const float sample = s0 + (s1 - s0) * fraction;
-                left[i] += sample * gain_left;
-                right[i] += sample * gain_right;
-                position += frequency;
-            }
+            position = mix_steady_run(memory, position, frequency, gain_left, gain_right, left + i, right + i, run);
+            i += run;
             if (i == count) break;
         }
         if (ramping) {
@@ -143,10 +135,7 @@ void Card::mix_voice(Voice& voice, float* left, float* right, std::size_t count)
         const std::uint32_t byte = position >> POSITION_FRACTION_BITS;
         std::uint32_t next = byte + 1;
         if (looping && (next << POSITION_FRACTION_BITS) >= end) next = wrap_byte;
-        const auto s0 = static_cast<float>(static_cast<std::int8_t>(memory[byte & MEMORY_MASK]));
-        const auto s1 = static_cast<float>(static_cast<std::int8_t>(memory[next & MEMORY_MASK]));
-        const float fraction = static_cast<float>(position & ((1U << POSITION_FRACTION_BITS) - 1)) * (1.0F / 1024.0F);
-        const float sample = s0 + (s1 - s0) * fraction;
+        const float sample = voice_sample(memory, position, next);
         left[i] += sample * gain_left;
         right[i] += sample * gain_right;
         position += frequency;

@@ -14,6 +14,8 @@ constexpr std::uint32_t REFRESH_HZ = 70;
 // ---- DMA controller (channels 0..3) ----
 // Address and count of channel n at 2n and 2n + 1 (00h..07h), then the control registers.
 constexpr std::uint16_t DMA_FIRST_PORT = 0x00;
+constexpr std::uint16_t DMA_CHANNEL_1_ADDRESS = 0x02;  // the Sound Blaster's channel
+constexpr std::uint16_t DMA_CHANNEL_1_COUNT = 0x03;
 constexpr std::uint16_t DMA_CHANNEL_PORT_END = 0x08;
 constexpr std::uint16_t DMA_SINGLE_MASK = 0x0A;
 constexpr std::uint16_t DMA_MODE = 0x0B;
@@ -41,10 +43,17 @@ constexpr std::uint16_t PIT_COMMAND = 0x43;
 constexpr std::uint8_t PIT_LATCH_CHANNEL_0 = 0x00;
 // Channel 0, low byte then high byte, mode 3 (square wave), binary.
 constexpr std::uint8_t PIT_CHANNEL_0_SQUARE_WAVE = 0x36;
+// The same in mode 2 (rate generator) and in mode 0 (one count down to 0).
+constexpr std::uint8_t PIT_CHANNEL_0_RATE_GENERATOR = 0x34;
+constexpr std::uint8_t PIT_CHANNEL_0_COUNT_DOWN = 0x30;
+// Channel 2 in mode 0, with both bytes or with the low byte only.
+constexpr std::uint8_t PIT_CHANNEL_2_COUNT_DOWN = 0xB0;
+constexpr std::uint8_t PIT_CHANNEL_2_COUNT_DOWN_LOW_BYTE = 0x90;
 
 // ---- Keyboard controller and system control port B ----
 constexpr std::uint16_t KEYBOARD_DATA = 0x60;
 constexpr std::uint16_t SYSTEM_CONTROL_B = 0x61;  // timer 2 gate and speaker enable
+constexpr std::uint8_t SPEAKER_GATE_AND_DATA = 0x03;  // its bits 0 and 1
 
 // ---- Sound Blaster (base port, and offsets from it) ----
 constexpr std::uint16_t SOUND_BLASTER_BASE = 0x220;
@@ -62,6 +71,8 @@ constexpr std::uint16_t LPT1_DATA = 0x378;
 // ---- OPL2 FM synthesiser ----
 constexpr std::uint16_t OPL2_INDEX = 0x388;
 constexpr std::uint16_t OPL2_DATA = 0x389;
+// Nothing answers here: reads of it only pass the time the chip needs between writes.
+constexpr std::uint16_t OPL2_DELAY_READ = 0x300;
 
 // ---- VGA ----
 constexpr std::uint16_t VGA_PEL_MASK = 0x3C6;

@@ -136,6 +136,18 @@ void vga_render_rgb(std::uint32_t* out_pixels) {
     for (std::uint32_t i = 0; i < platform::VIDEO_MEMORY_SIZE; ++i) out_pixels[i] = rgb[memory[i] & s.pel_mask];
 }
 
+void apply_pel_mask(const std::uint8_t* memory, std::uint8_t mask, std::uint8_t* out, std::size_t count) {
+    // The mask is a value and the buffers do not overlap: nothing in the loop can change what it
+    // reads, so it runs in vector registers.
+    const std::uint8_t* __restrict from = memory;
+    std::uint8_t* __restrict to = out;
+    if (mask == 0xFF) {
+        std::memcpy(to, from, count);
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) to[i] = static_cast<std::uint8_t>(from[i] & mask);
+}
+
 void vga_set_mode(std::uint8_t mode) {
     {
         const std::lock_guard lock(vga.mutex);

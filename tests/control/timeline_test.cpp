@@ -4,25 +4,45 @@
 #include <string>
 #include <vector>
 
+#include "control/scenes.h"
 #include "control/tick_clock.h"
 #include "platform/pc/vga.h"
 #include "screen/palette.h"
 #include "screen/text_page.h"
 #include "support/demo_harness.h"
+#include "support/golden_files.h"
 #include "support/recording_host.h"
+#include "support/run_trace.h"
 
 namespace {
 
 using fl::testing::RecordedRefresh;
+using fl::testing::TraceRow;
 
-const std::map<std::string, std::uint32_t> kThresholds = {
-    {"1", 64},    {"2", 128},   {"3", 384},   {"4", 512},   {"5", 640},   {"6", 768},
-    {"7", 896},   {"8", 1152},  {"9", 1280},  {"10", 1792}, {"11", 1920}, {"12", 2048},
-    {"13", 2176}, {"14", 2304}, {"15", 2560}, {"16", 2688}, {"17", 2816}};
+bool stage_reads_escape(const std::string& label) {
+    for (const fl::StageInfo& stage : fl::STAGES) {
+        if (stage.label == label) return stage.reads_escape;
+    }
+    return false;
+}
 
-const std::vector<std::string> kOrder = {"0",     "1",  "2",  "3",  "4",  "5",     "6",  "7",  "8",
-                                         "9",     "9-10", "10", "10-11", "11", "12", "13", "14", "14-15",
-                                         "15",    "15-16", "16", "17", "closing"};
+// The committed trace of an undisturbed run (tests/golden/run_trace.tsv, checked by test_e2e).
+const std::vector<TraceRow>& reference_run() {
+    static const std::vector<TraceRow> rows = [] {
+        const std::vector<std::uint8_t> bytes = fl::testing::read_bytes(fl::testing::golden_path("run_trace.tsv"));
+        return fl::testing::parse_trace(std::string(bytes.begin(), bytes.end())).value_or(std::vector<TraceRow>{});
+    }();
+    return rows;
+}
+
+// The refresh at which a stage begins in an undisturbed run.
+std::uint32_t first_refresh_of(fl::Stage stage) {
+    for (const auto& [label, first] : fl::testing::scene_starts(reference_run())) {
+        if (label == fl::stage_info(stage).label) return first;
+    }
+    ADD_FAILURE() << "no stage " << fl::stage_info(stage).label << " in the committed trace";
+    return 0;
+}
 
 struct Observed {
     std::int32_t text_count = 0;
@@ -41,7 +61,9 @@ TEST(Timeline, ScenesRunInOrderAndEndAtTheirThresholds) {
     const auto spans = fl::testing::scene_spans(run.refreshes);
     std::vector<std::string> order;
     for (const auto& s : spans) order.push_back(s.scene);
-    ASSERT_EQ(order, kOrder);
+    std::vector<std::string> stages;
+    for (const fl::StageInfo& stage : fl::STAGES) stages.emplace_back(stage.label);
+    ASSERT_EQ(order, stages);
 
     std::map<std::string, fl::testing::SceneSpan> by_scene;
     for (const auto& s : spans) by_scene[s.scene] = s;
@@ -51,12 +73,14 @@ TEST(Timeline, ScenesRunInOrderAndEndAtTheirThresholds) {
     // page 11 and 70 typed frames.
     EXPECT_EQ(by_scene["closing"].count, 141U);
 
-    for (const auto& [scene, threshold] : kThresholds) {
+    for (const fl::StageInfo& stage : fl::STAGES) {
+        if (stage.end_tick == 0) continue;
+        const std::string scene(stage.label);
         const auto& span = by_scene[scene];
         for (std::uint32_t i = span.first; i + 1 < span.first + span.count; ++i) {
-            ASSERT_LT(run.refreshes[i].tick_count, threshold) << "scene " << scene << " refresh " << i;
+            ASSERT_LT(run.refreshes[i].tick_count, stage.end_tick) << "scene " << scene << " refresh " << i;
         }
-        EXPECT_GE(run.refreshes[span.first + span.count - 1].tick_count, threshold) << "scene " << scene;
+        EXPECT_GE(run.refreshes[span.first + span.count - 1].tick_count, stage.end_tick) << "scene " << scene;
     }
     // Ticks count from the music start, after the intro.
     EXPECT_EQ(run.refreshes[by_scene["0"].count - 1].tick_count, 0U);
@@ -92,58 +116,43 @@ TEST(Timeline, ScenesRunInOrderAndEndAtTheirThresholds) {
     EXPECT_EQ(observed[s16.first + 66].vga.palette[127].red, 0);
 }
 
-TEST(Timeline, EscapeHeldThroughTheIntroActsAtTheFirstTimedFrame) {
-    fl::capture::CaptureOptions options;
-    options.escape_at = 0;  // held through the intro, which cannot be interrupted
-    const auto run = fl::testing::run_demo_on_capture(std::move(options));
-    EXPECT_EQ(run.status, 0);
-    ASSERT_EQ(run.refreshes.size(), 31U);
-    EXPECT_EQ(run.refreshes.back().scene, "1");
-}
+// Escape becomes the latest key at a stage's first refresh: the run leaves from the first refresh on
+// that belongs to a stage whose frames read the key (the intro and the scene changes do not; from
+// scene 16 on nothing does, and the run ends with the closing pages).
+class EscapeInEveryStage : public ::testing::TestWithParam<fl::StageInfo> {};
 
-// Finds the refresh index at which a scene begins in an undisturbed run (scenes start at fixed
-// refreshes on the capture host's clock).
-std::uint32_t first_refresh_of(const std::string& scene) {
-    static const std::map<std::string, std::uint32_t> starts = [] {
-        std::map<std::string, std::uint32_t> m;
-        std::uint32_t index = 0;
-        // Lengths of an undisturbed capture run, in refreshes.
-        const std::vector<std::pair<std::string, std::uint32_t>> lengths = {
-            {"0", 30},  {"1", 135}, {"2", 135}, {"3", 538}, {"4", 269}, {"5", 269}, {"6", 269}, {"7", 269},
-            {"8", 538}, {"9", 269}, {"9-10", 2}, {"10", 1074}, {"10-11", 2}, {"11", 267}, {"12", 269},
-            {"13", 269}, {"14", 269}, {"14-15", 2}, {"15", 537}, {"15-16", 2}, {"16", 267}, {"17", 269}};
-        for (const auto& [name, length] : lengths) {
-            m[name] = index;
-            index += length;
+TEST_P(EscapeInEveryStage, LeavesFromTheFirstFrameThatReadsTheKey) {
+    const fl::StageInfo& stage = GetParam();
+    const std::vector<TraceRow>& reference = reference_run();
+    ASSERT_FALSE(reference.empty());
+    const std::uint32_t escape_at = first_refresh_of(stage.stage);
+    std::uint32_t last = static_cast<std::uint32_t>(reference.size() - 1);
+    for (std::uint32_t r = escape_at; r < reference.size(); ++r) {
+        if (stage_reads_escape(reference[r].scene)) {
+            last = r;
+            break;
         }
-        return m;
-    }();
-    return starts.at(scene);
-}
-
-TEST(Timeline, EscapeDuringASceneChangeActsAtTheNextTestedFrame) {
+    }
     fl::capture::CaptureOptions options;
-    options.escape_at = first_refresh_of("9-10");
+    options.escape_at = escape_at;
     const auto run = fl::testing::run_demo_on_capture(std::move(options));
     EXPECT_EQ(run.status, 0);
-    ASSERT_FALSE(run.refreshes.empty());
-    EXPECT_EQ(run.refreshes.back().scene, "10");
-    EXPECT_EQ(run.refreshes.back().index, first_refresh_of("10"));
+    ASSERT_EQ(run.refreshes.size(), last + 1U);
+    EXPECT_EQ(run.refreshes.back().scene, reference[last].scene);
 }
 
-TEST(Timeline, EscapeFromThePlasmaOnIsNeverSeen) {
-    fl::capture::CaptureOptions options;
-    options.escape_at = first_refresh_of("16") + 5;
-    const auto run = fl::testing::run_demo_on_capture(std::move(options));
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.refreshes.back().scene, "closing");
-}
+INSTANTIATE_TEST_SUITE_P(Stages, EscapeInEveryStage, ::testing::ValuesIn(fl::STAGES),
+                         [](const ::testing::TestParamInfo<fl::StageInfo>& info) {
+                             std::string name(info.param.label);
+                             for (char& c : name) c = c == '-' ? '_' : c;
+                             return "stage_" + name;
+                         });
 
 TEST(Timeline, ALateSceneRunsItsEntryAndExactlyOneFrame) {
     fl::capture::CaptureOptions options;
     std::vector<RecordedRefresh> refreshes;
     options.on_refresh = [&refreshes](const fl::capture::RefreshInfo& info) {
-        refreshes.push_back({info.index, info.time_units, info.tick_count, info.scene, 0});
+        refreshes.push_back({info.index, info.time_units, info.tick_count, info.scene, 0, 0});
     };
     fl::testing::RecordingHost host(std::move(options));
     // A machine that stalls for 200 ticks when scene 4 begins: scene 4's threshold (512) has passed
@@ -182,7 +191,7 @@ TEST(StartUpAndShutdown, NaturalEndRestoresTextModeThenTheClock) {
 
 TEST(StartUpAndShutdown, EscapePathLeavesFromTheFirstTestedFrame) {
     fl::capture::CaptureOptions options;
-    options.escape_at = first_refresh_of("3") + 10;
+    options.escape_at = first_refresh_of(fl::Stage::scene_3) + 10;
     fl::testing::RecordingHost host(std::move(options));
     const int status = fl::testing::run_demo_on(host);
     EXPECT_EQ(status, 0);
@@ -191,7 +200,7 @@ TEST(StartUpAndShutdown, EscapePathLeavesFromTheFirstTestedFrame) {
     EXPECT_EQ(log[log.size() - 3], "mode 3");
     EXPECT_EQ(log[log.size() - 2], "timer 65536");
     EXPECT_EQ(log.back(), "exit 0");
-    EXPECT_EQ(host.inner().refreshes(), first_refresh_of("3") + 11);
+    EXPECT_EQ(host.inner().refreshes(), first_refresh_of(fl::Stage::scene_3) + 11);
 }
 
 }  // namespace

@@ -1,17 +1,15 @@
-// One captured refresh of every scene compared with a committed picture, so that a change in any
-// stage of any scene shows. FL_REGENERATE_GOLDEN=1 rewrites the pictures from the current build.
+// One captured refresh of every scene compared with a committed picture and its palette, so that a
+// change in any stage of any scene shows, in shape or in colour. FL_REGENERATE_GOLDEN=1 rewrites the
+// pictures from the current build.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <vector>
 
 #include "platform/capture/png_writer.h"
-#include "platform/host.h"
 #include "support/demo_harness.h"
+#include "support/golden_files.h"
 
 namespace {
 
@@ -35,7 +33,7 @@ struct Picture {
     fl::pc::DacPalette palette;
 };
 
-TEST(GoldenFrames, EverySceneMatchesItsCommittedPicture) {
+TEST(GoldenFrames, EverySceneMatchesItsCommittedPictureAndPalette) {
     std::map<std::uint32_t, Picture> taken;
     fl::capture::CaptureOptions options;
     options.on_refresh = [&taken](const fl::capture::RefreshInfo& info) {
@@ -44,31 +42,22 @@ TEST(GoldenFrames, EverySceneMatchesItsCommittedPicture) {
         }
     };
     const auto run = fl::testing::run_demo_on_capture(std::move(options));
-    const fs::path dir = fs::path(FL_SOURCE_DIR) / "tests" / "golden" / "frames";
-    const bool regenerate = std::getenv("FL_REGENERATE_GOLDEN") != nullptr;
-    if (regenerate) fs::create_directories(dir);
+    EXPECT_EQ(run.status, 0);
+    const bool regenerate = fl::testing::regenerating_golden();
     for (const Shot& s : kShots) {
         SCOPED_TRACE(s.name);
         ASSERT_TRUE(taken.count(s.refresh));
         const Picture& got = taken[s.refresh];
-        const fs::path file = dir / (std::string(s.name) + ".png");
+        const std::string file = fl::testing::golden_path("frames/" + std::string(s.name) + ".png");
         if (regenerate) {
-            ASSERT_TRUE(fl::capture::write_indexed_png(file.string(), got.pixels.data(), got.palette));
+            fs::create_directories(fs::path(file).parent_path());
+            ASSERT_TRUE(fl::capture::write_indexed_png(file, got.pixels.data(), got.palette));
             continue;
         }
-        std::ifstream in(file, std::ios::binary);
-        ASSERT_TRUE(in) << file << " is missing; run with FL_REGENERATE_GOLDEN=1 to create it";
-        const std::vector<std::uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::vector<std::uint8_t> want = fl::platform::decode_indexed_png(png, 320, 200);
-        ASSERT_EQ(want.size(), 64000U) << file << " is not a 320 x 200 indexed picture";
-        std::size_t differing = 0;
-        std::size_t first = 0;
-        for (std::size_t i = 0; i < want.size(); ++i) {
-            if (want[i] != got.pixels[i] && differing++ == 0) first = i;
-        }
-        EXPECT_EQ(differing, 0U) << "refresh " << s.refresh << ": first difference at column " << first % 320
-                                 << ", row " << first / 320 << " (" << int(got.pixels[first]) << " instead of "
-                                 << int(want[first]) << ")";
+        const std::vector<std::uint8_t> png = fl::testing::read_bytes(file);
+        ASSERT_FALSE(png.empty()) << file << " is missing; run with FL_REGENERATE_GOLDEN=1 to create it";
+        EXPECT_EQ(fl::testing::picture_difference(png, got.pixels.data(), got.palette), "")
+            << "refresh " << s.refresh << " against " << file;
     }
 }
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "disc_reference.h"
 #include "golden.h"
+#include "raster/disc_frame_cache.h"
 #include "raster/discs.h"
 #include "screen/frame_buffer.h"
 #include "screen/upscale.h"
@@ -200,12 +202,14 @@ TEST(Discs, FastRaysMatchThePlainRenderer) {
 }
 
 TEST(Discs, ArrangementsMatchThePlainRendererOverAllTheirFrames) {
-    // The angles repeat after 256 frames, so these are every frame either scene can show.
+    // The angles repeat after 256 frames, so these are every frame either scene can show: the first
+    // pass casts them, the second copies them back from the frame cache, and must leave the same.
+    fl::clear_disc_frame_cache();
     for (const bool scatter : {false, true}) {
         fl::init_discs();
         Pose pose;
         disc_reference::Frame expected;
-        for (int frame = 0; frame < 256; ++frame) {
+        for (int frame = 0; frame < 2 * 256; ++frame) {
             if (scatter) {
                 fl::draw_disc_scatter();
                 pose = disc_reference::draw_scatter(pose, expected);
@@ -213,8 +217,13 @@ TEST(Discs, ArrangementsMatchThePlainRendererOverAllTheirFrames) {
                 fl::draw_disc_fan();
                 pose = disc_reference::draw_fan(pose, expected);
             }
-            expect_same_frame(expected, std::string(scatter ? "scatter" : "fan") + " frame " + std::to_string(frame));
+            const std::string what = std::string(scatter ? "scatter" : "fan") + " frame " + std::to_string(frame);
+            expect_same_frame(expected, what);
             if (HasFatalFailure()) return;
+            ASSERT_EQ((std::array<int, 6>{fl::disc_angle_a, fl::disc_angle_b, fl::disc_angle_c, fl::disc_centre.x,
+                                          fl::disc_centre.y, fl::disc_centre.z}),
+                      (std::array<int, 6>{pose.a, pose.b, pose.c, pose.cx, pose.cy, pose.cz}))
+                << what;
         }
     }
 }

@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "platform/capture/png_writer.h"
 #include "platform/host.h"
+#include "support/golden_files.h"
 
 namespace golden {
 namespace {
@@ -30,21 +28,15 @@ fl::pc::DacPalette viewing_palette() {
     return palette;
 }
 
-std::vector<std::uint8_t> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 }  // namespace
 
 void expect_frame(const std::string& name, const std::uint8_t* pixels) {
-    const std::string path = std::string(FL_SOURCE_DIR) + "/tests/golden/" + name + ".png";
-    const char* regenerate = std::getenv("FL_REGENERATE_GOLDEN");
-    if (regenerate != nullptr && std::string(regenerate) == "1") {
+    const std::string path = fl::testing::golden_path(name + ".png");
+    if (fl::testing::regenerating_golden()) {
         ASSERT_TRUE(fl::capture::write_indexed_png(path, pixels, viewing_palette())) << path;
         return;
     }
-    const std::vector<std::uint8_t> file = read_file(path);
+    const std::vector<std::uint8_t> file = fl::testing::read_bytes(path);
     ASSERT_FALSE(file.empty()) << "missing " << path << " (FL_REGENERATE_GOLDEN=1 writes it)";
     const std::vector<std::uint8_t> expected = fl::platform::decode_indexed_png(file, WIDTH, HEIGHT);
     ASSERT_EQ(expected.size(), static_cast<std::size_t>(WIDTH * HEIGHT)) << "not a 320 x 200 indexed PNG: " << path;

@@ -18,12 +18,12 @@ std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path) {
 
 void expect_positions_within_samples(const std::string& name) {
     for (std::uint8_t n = 0; n < module_player.channel_count; ++n) {
-        const ChannelState& ch = module_player.channels[n];
-        if (!ch.mix_active) continue;
-        const std::uint32_t end = ch.mix_loop_end != 0 ? ch.mix_loop_end : ch.mix_length;
-        const InstrumentInfo& info = module_player.instruments[ch.instrument];
+        const MixerVoice& voice = module_player.mixer_voices[n];
+        if (!voice.active) continue;
+        const std::uint32_t end = voice.loop_end != 0 ? voice.loop_end : voice.length;
+        const InstrumentInfo& info = module_player.instruments[module_player.channels[n].instrument];
         // The stored position may stand one step past the end until the next run wraps it.
-        EXPECT_LE(ch.sample_offset, end + (ch.step >> 16) + 1) << name << " channel " << int(n);
+        EXPECT_LE(voice.position, end + (voice.step >> 16) + 1) << name << " channel " << int(n);
         EXPECT_LE(info.data_offset + end, module_player.image_size) << name;
     }
 }

@@ -76,7 +76,7 @@ TEST_F(MixerTest, OneShotSampleFallsSilentAtItsEnd) {
     EXPECT_EQ(ring[0], 0x80 + 64);
     EXPECT_EQ(ring[531], 0x80 + 64);
     EXPECT_TRUE(std::all_of(ring + 532, ring + 4096, [](std::uint8_t b) { return b == 0x80; }));
-    EXPECT_EQ(module_player.channels[0].mix_active, 0);
+    EXPECT_EQ(module_player.mixer_voices[0].active, 0);
 }
 
 TEST_F(MixerTest, LoopingSampleWrapsIntoItsLoop) {
@@ -92,9 +92,9 @@ TEST_F(MixerTest, LoopingSampleWrapsIntoItsLoop) {
     const std::uint8_t* ring = output_ring();
     EXPECT_EQ(ring[0], 0x80);
     EXPECT_TRUE(std::all_of(ring + 200, ring + 4096, [](std::uint8_t b) { return b == 0x80 + 64; }));
-    EXPECT_EQ(module_player.channels[0].mix_active, 1);
-    EXPECT_GE(module_player.channels[0].sample_offset, 60);
-    EXPECT_LT(module_player.channels[0].sample_offset, 100);
+    EXPECT_EQ(module_player.mixer_voices[0].active, 1);
+    EXPECT_GE(module_player.mixer_voices[0].position, 60);
+    EXPECT_LT(module_player.mixer_voices[0].position, 100);
 }
 
 TEST_F(MixerTest, SampleOffsetEffectMovesTheRunningPosition) {

@@ -1,12 +1,14 @@
 // The card operations' register traffic, seen by a fake card on the port bus.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "fake_card.h"
 #include "module_builder.h"
 #include "music/player/gf1.h"
 #include "music/player/player_state.h"
+#include "music/player/sequencer.h"
 #include "platform/pc/interrupts.h"
 
 namespace fl::test {
@@ -214,6 +216,44 @@ TEST_F(Gf1Test, UploadConvertsToSignedAndLaysOutSlots) {
     ASSERT_EQ(pans.size(), 32U);
     EXPECT_EQ(pans[0].value, 3);
     EXPECT_EQ(pans[1].value, 12);
+}
+
+// Every kind of voice operation, played on the card and on a software device: neither output hears
+// of the other's voices.
+TEST_F(Gf1Test, EachOutputKeepsToItsOwnVoices) {
+    ModuleBuilder m;
+    m.speed = 2;
+    m.patterns[0] = {cell(0, 0x40, 1, 40, 15, 0x01), effect(0, 17, 0x11),     cell(0, 0x50, 0, -1, 7, 0x08),
+                     cell(0, 0x40, 1, -1, 19, 0xD1), effect(0, 19, 0xC1),     cell(0, 0xFE, 0, -1, 20, 0x60),
+                     effect(0, 8, 0x44) + effect(1, 10, 0x37)};
+    const std::vector<std::uint8_t> image = m.build();
+    struct Case {
+        const char* name;
+        std::uint8_t device;
+    };
+    for (const Case c : {Case{"gus", DEVICE_GUS}, Case{"lpt", DEVICE_LPT_DAC}}) {
+        prepare_machine();
+        card = std::make_unique<FakeCard>(TEST_PORT);
+        std::memcpy(platform::linear_memory() + TEST_SEGMENT * 16U, image.data(), image.size());
+        const bool gus = c.device == DEVICE_GUS;
+        ASSERT_FALSE(player_call(1, c.device, 6, gus ? 11 : 0, 0, gus ? TEST_PORT : 0)) << c.name;
+        player_set_module_size(static_cast<std::uint32_t>(image.size()));
+        ASSERT_FALSE(player_call(7, 0, 0, 0, 0, TEST_SEGMENT)) << c.name;
+        card->writes.clear();
+        card->port_writes.clear();
+        read_row();  // the rows and ticks alone: no device is started
+        for (int t = 0; t < 16; ++t) player_tick();
+        bool gus_told = !card->writes.empty() || !card->port_writes.empty();
+        bool mixer_told = false;
+        for (std::uint8_t n = 0; n < CHANNELS; ++n) {
+            const GusVoice& g = module_player.gus_voices[n];
+            const MixerVoice& x = module_player.mixer_voices[n];
+            gus_told = gus_told || g.pending != 0 || g.keyed != 0 || g.pitch != 0 || g.started != 0;
+            mixer_told = mixer_told || x.active != 0 || x.step != 0 || x.length != 0 || x.position != 0;
+        }
+        EXPECT_EQ(gus_told, gus) << c.name;
+        EXPECT_EQ(mixer_told, !gus) << c.name;
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "testdata.h"
 #include "music/player/player_state.h"
 #include "music/player/sequencer.h"
+#include "music/player/voice.h"
 
 namespace fl::test {
 namespace {
@@ -107,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                        v[para] = v[para + 1] = 0;
                        return v;
                    },
-                   [] { EXPECT_EQ(module_player.channels[0].mix_active, 0); }},
+                   [] { EXPECT_FALSE(voice_output().active(0)); }},
         BrokenCase{"pattern_parapointer_past_the_end_is_an_empty_pattern",
                    [] {
                        auto v = ModuleBuilder{}.build();
@@ -118,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr},
         BrokenCase{"cells_beyond_the_channel_count_are_kept_apart",
                    [] { return one_row(note(31, 0x40, 1) + note(20, 0x40, 1)).build(); },
-                   [] { EXPECT_EQ(module_player.voice_started[31], 0); }},
+                   [] { EXPECT_EQ(module_player.gus_voices[31].started, 0); }},
         BrokenCase{"a_row_of_many_cells_on_one_channel_keeps_the_last",
                    [] {
                        Row row;
@@ -163,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                        m.instruments[0].c2spd = 65535;
                        return m.build();
                    },
-                   [] { EXPECT_GE(module_player.voice_pitch[0], 1); }},
+                   [] { EXPECT_GE(module_player.gus_voices[0].pitch, 1); }},
         BrokenCase{"arpeggio_on_period_1_stays_in_range",
                    [] {
                        ModuleBuilder m = one_row(cell(0, 0x40, 1, -1, 6, 0xFF) + cell(0, -1, 0, -1, 10, 0xFF));

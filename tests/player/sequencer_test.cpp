@@ -8,6 +8,7 @@
 #include "module_builder.h"
 #include "music/player/player_state.h"
 #include "music/player/sequencer.h"
+#include "music/player/voice.h"
 
 namespace fl::test {
 namespace {
@@ -41,8 +42,8 @@ TEST_P(EffectTest, GivesTheExpectedValue) {
 
 int volume() { return ch0().volume; }
 int period() { return ch0().period; }
-int pitch() { return module_player.voice_pitch[0]; }
-int active() { return ch0().mix_active; }
+int pitch() { return module_player.gus_voices[0].pitch; }
+int active() { return voice_output().active(0); }
 
 // Row 0 plays C-4 at volume v with an effect; speed 6, so row 1 is read at tick 6.
 Row with(int v, std::uint8_t command, std::uint8_t param) { return cell(0, C4, 1, v, command, param); }

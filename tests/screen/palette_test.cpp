@@ -122,3 +122,27 @@ TEST_F(PaletteOnVga, PelMaskHidesEveryIndexAtZero) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PelMask, CopyMatchesThePlainByteLoop) {
+    // Odd lengths and offsets reach the vector loop's start and tail; the byte after each copy is
+    // left alone.
+    std::vector<std::uint8_t> memory(64000 + 40);
+    for (std::size_t i = 0; i < memory.size(); ++i) memory[i] = static_cast<std::uint8_t>(i * 131 + (i >> 7));
+    for (const std::uint8_t mask : {0x00, 0xFF, 0x0F, 0xA5, 0x80}) {
+        for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{31}, std::size_t{33}, std::size_t{64000}}) {
+            for (const std::size_t offset : {std::size_t{0}, std::size_t{3}}) {
+                std::vector<std::uint8_t> out(count + 8, 0x5A);
+                fl::pc::apply_pel_mask(memory.data() + offset, mask, out.data() + 1, count);
+                for (std::size_t i = 0; i < count; ++i) {
+                    ASSERT_EQ(out[i + 1], memory[i + offset] & mask) << "mask " << int{mask} << " count " << count;
+                }
+                EXPECT_EQ(out[0], 0x5A);
+                EXPECT_EQ(out[count + 1], 0x5A);
+            }
+        }
+    }
+}
+
+}  // namespace

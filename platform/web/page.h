@@ -1,0 +1,45 @@
+#pragma once
+// The C++ side of the web page: every call into the page's script (index.html's `flPage` object).
+// The calls marked "yields" return to the browser and resume later (Asyncify).
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace fl::web::page {
+
+struct Mode {
+    bool capture = false;  // ?capture
+    bool setup = false;    // ?setup
+    std::uint32_t audio_rate_hz = 0;  // the sound node's rate; 0 without sound
+};
+Mode mode();
+
+// Yields until the browser's next animation frame.
+void wait_frame();
+// Yields to the browser at once (lets the page update during the capture run).
+void yield();
+double now_ms();
+
+// 320 x 200 RGBA bytes onto the canvas.
+void show_picture(const std::uint8_t* rgba);
+void show_console(bool shown);
+void console_text(std::string_view text);
+void console_clear();
+// Yields until a key; returns ascii | scan_code << 8.
+std::uint16_t console_key();
+
+// Interleaved stereo samples (full scale 1.0) for the sound node.
+void play_audio(const float* samples, std::size_t frames);
+
+// The next key event for the keyboard controller: make code | pressed << 8, or -1 when none waits.
+int next_key();
+bool paused();
+// True once per F12 press.
+bool screenshot_wanted();
+void download(const std::uint8_t* bytes, std::size_t size, const char* name);
+
+void capture_progress(std::uint32_t refreshes);
+void capture_done(std::string_view lines, std::string_view audio);
+void show_ended(int status);
+
+}  // namespace fl::web::page

@@ -1,0 +1,80 @@
+#include "raster/disc_frame_cache.h"
+
+#include <map>
+#include <memory>
+#include <tuple>
+
+#include "raster/discs.h"
+
+namespace fl {
+namespace {
+
+// Both arrangements' 256 frames, with room for poses the scenes never reach.
+constexpr std::size_t MOST_FRAMES_KEPT = 1024;
+
+using FrameKey = std::tuple<DiscArrangement, std::uint8_t, std::uint8_t, std::uint8_t, std::int32_t, std::int32_t,
+                            std::int32_t>;
+
+struct KeptFrame {
+    std::array<std::uint8_t, DISC_PIXELS> image;
+    std::array<std::int32_t, DISC_PIXELS> depth;
+    std::array<std::int32_t, 9> matrix;
+    DiscVector axis_u, axis_v, axis_w, normal;
+    std::int32_t nzr;
+    std::int64_t numerator_1024;
+    std::uint8_t a, b, c;
+    DiscVector centre;
+};
+
+std::map<FrameKey, std::unique_ptr<KeptFrame>> kept_frames;
+bool cache_enabled = true;
+
+FrameKey current_key(DiscArrangement arrangement) {
+    return {arrangement, disc_angle_a, disc_angle_b, disc_angle_c, disc_centre.x, disc_centre.y, disc_centre.z};
+}
+
+}  // namespace
+
+bool restore_disc_frame(DiscArrangement arrangement) {
+    if (!cache_enabled) return false;
+    const auto found = kept_frames.find(current_key(arrangement));
+    if (found == kept_frames.end()) return false;
+    const KeptFrame& f = *found->second;
+    disc_image = f.image;
+    disc_depth = f.depth;
+    disc_matrix = f.matrix;
+    disc_axis_u = f.axis_u;
+    disc_axis_v = f.axis_v;
+    disc_axis_w = f.axis_w;
+    disc_normal = f.normal;
+    disc_nzr = f.nzr;
+    disc_numerator_1024 = f.numerator_1024;
+    disc_angle_a = f.a;
+    disc_angle_b = f.b;
+    disc_angle_c = f.c;
+    disc_centre = f.centre;
+    return true;
+}
+
+DiscFrameRecorder::DiscFrameRecorder(DiscArrangement arrangement)
+    : arrangement_(arrangement),
+      a_(disc_angle_a),
+      b_(disc_angle_b),
+      c_(disc_angle_c),
+      cx_(disc_centre.x),
+      cy_(disc_centre.y),
+      cz_(disc_centre.z) {}
+
+void DiscFrameRecorder::keep() const {
+    if (!cache_enabled || kept_frames.size() >= MOST_FRAMES_KEPT) return;
+    auto f = std::make_unique<KeptFrame>(KeptFrame{disc_image, disc_depth, disc_matrix, disc_axis_u, disc_axis_v,
+                                                   disc_axis_w, disc_normal, disc_nzr, disc_numerator_1024,
+                                                   disc_angle_a, disc_angle_b, disc_angle_c, disc_centre});
+    kept_frames.emplace(FrameKey{arrangement_, a_, b_, c_, cx_, cy_, cz_}, std::move(f));
+}
+
+void set_disc_frame_cache_enabled(bool enabled) { cache_enabled = enabled; }
+
+void clear_disc_frame_cache() { kept_frames.clear(); }
+
+}  // namespace fl

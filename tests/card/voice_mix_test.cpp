@@ -1,0 +1,54 @@
+// The voice's steady run against the plain one-sample-at-a-time form, bit for bit.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/pc/gf1_voice_mix.h"
+
+namespace fl::pc::gf1 {
+namespace {
+
+TEST(SteadyRun, MatchesThePlainLoopBitForBit) {
+    std::vector<std::uint8_t> memory(MEMORY_SIZE);
+    std::uint32_t seed = 77;
+    for (std::uint8_t& b : memory) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<std::uint8_t>(seed >> 16);
+    }
+    struct Case {
+        std::uint32_t position, frequency;
+        std::size_t count;
+    };
+    // Block edges (63, 64, 65 samples), a voice standing still, steps below, at and above one byte,
+    // and a run across the top of card memory, whose next byte is byte 0.
+    const Case cases[] = {{0, 0, 10},           {5 << 10 | 999, 1, 63},    {100 << 10, 512, 64},
+                          {7 << 10 | 3, 1023, 65}, {9 << 10, 1024, 200},   {11 << 10 | 1, 1025, 130},
+                          {40 << 10, 3000, 257},   {(MEMORY_SIZE - 3) << 10 | 512, 300, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "position " << c.position << " frequency " << c.frequency << " count "
+                                        << c.count);
+        std::vector<float> left(c.count), right(c.count);
+        for (std::size_t i = 0; i < c.count; ++i) {
+            left[i] = 0.01F * static_cast<float>(i % 7);
+            right[i] = -0.003F * static_cast<float>(i % 5);
+        }
+        std::vector<float> plain_left = left, plain_right = right;
+        const float gain_left = 0.0123F, gain_right = 0.00071F;
+        std::uint32_t plain_position = c.position;
+        for (std::size_t i = 0; i < c.count; ++i) {
+            const float sample = voice_sample(memory.data(), plain_position, (plain_position >> POSITION_FRACTION_BITS) + 1);
+            plain_left[i] += sample * gain_left;
+            plain_right[i] += sample * gain_right;
+            plain_position += c.frequency;
+        }
+        const std::uint32_t position = mix_steady_run(memory.data(), c.position, c.frequency, gain_left, gain_right,
+                                                      left.data(), right.data(), c.count);
+        EXPECT_EQ(position, plain_position);
+        EXPECT_EQ(std::memcmp(left.data(), plain_left.data(), c.count * sizeof(float)), 0);
+        EXPECT_EQ(std::memcmp(right.data(), plain_right.data(), c.count * sizeof(float)), 0);
+    }
+}
+
+}  // namespace
+}  // namespace fl::pc::gf1

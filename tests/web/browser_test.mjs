@@ -1,0 +1,119 @@
+// The web page in headless Chromium:
+//   1. ?capture gives, refresh for refresh and for the sound, the lines of the native capture;
+//   2. the show in real time draws the show, feeds the sound node, and ends on Escape.
+// usage: node browser_test.mjs SITE_DIR NATIVE_DIR OUT_DIR   (puppeteer-core on NODE_PATH)
+import { spawn } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+const require = createRequire(import.meta.url);
+const puppeteer = require('puppeteer-core');
+
+const [site, nativeDir, outDir] = process.argv.slice(2);
+const PORT = 8000 + (process.pid % 1000);
+const BASE = `http://127.0.0.1:${PORT}/`;
+let failures = 0;
+
+function check(ok, what, detail = '') {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}${detail ? ': ' + detail : ''}`);
+  if (!ok) failures += 1;
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function startServer() {
+  const server = spawn('python3', ['-m', 'http.server', String(PORT), '--bind', '127.0.0.1', '--directory', site],
+    { stdio: 'ignore' });
+  for (let i = 0; i < 100; ++i) {
+    try {
+      if ((await fetch(BASE)).ok) return server;
+    } catch (e) { /* not up yet */ }
+    await sleep(100);
+  }
+  server.kill();
+  throw new Error('the local web server did not start');
+}
+
+function firstDifference(a, b) {
+  const x = a.split('\n'), y = b.split('\n');
+  for (let i = 0; i < Math.max(x.length, y.length); ++i) {
+    if (x[i] !== y[i]) return `line ${i + 1}: page "${x[i]}", native "${y[i]}"`;
+  }
+  return '';
+}
+
+async function testCapture(browser) {
+  const page = await browser.newPage();
+  await page.goto(BASE + '?capture');
+  await page.waitForFunction(() => document.title === 'firstlight capture done' || flPage.ended, { timeout: 120000 });
+  const lines = await page.$eval('#capture', (e) => e.textContent).catch(() => '');
+  const audio = await page.$eval('#capture-audio', (e) => e.textContent).catch(() => '');
+  const seconds = await page.evaluate(() => flPage.captureSeconds);
+  const native = readFileSync(join(nativeDir, 'capture.txt'), 'utf8');
+  const nativeAudio = readFileSync(join(nativeDir, 'capture-audio.txt'), 'utf8');
+  const refreshes = native.split('\n').length - 1;
+  check(lines === native, `capture: ${refreshes} refreshes equal the native run`, firstDifference(lines, native));
+  check(audio === nativeAudio, 'capture: the sound equals the native run', `page ${audio.trim()}, native ${nativeAudio.trim()}`);
+  console.log(`     capture ran in ${seconds.toFixed(2)} s, ${(refreshes / 70 / seconds).toFixed(0)} times real time`);
+  await page.close();
+}
+
+async function testShow(browser) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1100, height: 900 });
+  await page.goto(BASE + '?autostart');
+  await page.waitForFunction(() => flPage.started, { timeout: 20000 });
+  const client = await page.createCDPSession();
+  await client.send('Performance.enable');
+  const before = await client.send('Performance.getMetrics');
+  const startedAt = Date.now();
+  await sleep(6000);
+  const after = await client.send('Performance.getMetrics');
+  const busy = (m, name) => m.metrics.find((x) => x.name === name).value;
+  const load = (busy(after, 'TaskDuration') - busy(before, 'TaskDuration')) / ((Date.now() - startedAt) / 1000);
+  console.log(`     the page's main thread was busy ${(100 * load).toFixed(1)} % of the time`);
+
+  await page.screenshot({ path: join(outDir, 'show-6s.png') });
+  // The picture: the page's own 320 x 200 copy of the display, looked at for more than one colour.
+  const colours = await page.evaluate(() => {
+    const data = flPage.source.getContext('2d').getImageData(0, 0, 320, 200).data;
+    const seen = new Set();
+    for (let i = 0; i < data.length; i += 4) seen.add((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
+    return seen.size;
+  });
+  check(colours >= 8, 'show: the canvas shows a picture after 6 s', `${colours} colours`);
+  const sound = await page.evaluate(() => flPage.sound);
+  check(sound.received > 0 && sound.played > 0, 'show: the sound node received and played samples',
+    `${sound.received} received, ${sound.played} played`);
+
+  await page.keyboard.down('Escape');
+  await sleep(200);
+  await page.keyboard.up('Escape');
+  const ended = await page.waitForFunction(() => flPage.ended, { timeout: 10000 }).then(() => true, () => false);
+  const text = await page.$eval('#ended', (e) => (e.classList.contains('hidden') ? '' : e.textContent));
+  check(ended && /has ended/.test(text), 'show: Escape ends the show and the page says so', text);
+  await page.screenshot({ path: join(outDir, 'show-ended.png') });
+  await page.close();
+}
+
+const profile = mkdtempSync(join(tmpdir(), 'firstlight-chromium-'));
+const server = await startServer();
+const flags = ['--headless=new', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
+  '--disable-sync', '--no-first-run', '--autoplay-policy=no-user-gesture-required', '--mute-audio',
+  `--user-data-dir=${profile}`];
+if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
+const browser = await puppeteer.launch({ executablePath: process.env.FL_CHROMIUM || '/usr/bin/chromium', args: flags, headless: false });
+try {
+  await testCapture(browser);
+  await testShow(browser);
+} catch (e) {
+  check(false, 'the browser test ran to its end', String(e));
+} finally {
+  await browser.close();
+  server.kill();
+  rmSync(profile, { recursive: true, force: true });
+}
+writeFileSync(join(outDir, 'result.txt'), failures === 0 ? 'passed\n' : `${failures} failed\n`);
+process.exit(failures === 0 ? 0 : 1);
