@@ -20,6 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Ctrl+C during an export ends it at the next picture, so that its files are removed.
+volatile std::sig_atomic_t interrupted = 0;
+void note_interrupt(int) { interrupted = 1; }
+
 std::vector<char*> argv_of(std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -107,6 +111,9 @@ bool VideoExport::start(const ExportOptions& options) {
     work_dir_ = pattern;
     // A pipe whose reader has gone must fail the write, not end the program.
     std::signal(SIGPIPE, SIG_IGN);
+    interrupted = 0;
+    std::signal(SIGINT, note_interrupt);
+    std::signal(SIGTERM, note_interrupt);
     int fds[2];
     if (pipe(fds) != 0) {
         error_ = std::string("cannot make a pipe: ") + std::strerror(errno);
@@ -135,9 +142,14 @@ bool VideoExport::add_frame(std::uint32_t refresh_index, const std::uint8_t* sho
     for (std::size_t p = 0; p < std::size_t{SOURCE_WIDTH} * SOURCE_HEIGHT; ++p) {
         std::memcpy(&rgb_[p * 3], colours[shown[p]], 3);
     }
-    if (!write_all(pipe_, rgb_.data(), rgb_.size())) {
-        wait_encoder();
-        error_ = "ffmpeg stopped encoding: " + ffmpeg_complaint(work_dir_ + "/encode.log");
+    if (interrupted || !write_all(pipe_, rgb_.data(), rgb_.size())) {
+        if (interrupted) {
+            error_ = "the export was interrupted; no video was written";
+        } else {
+            wait_encoder();
+            error_ = "ffmpeg stopped encoding: " + ffmpeg_complaint(work_dir_ + "/encode.log");
+        }
+        abandon();
         return false;
     }
     ++frames_;
