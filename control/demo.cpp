@@ -24,6 +24,7 @@ constexpr std::uint8_t SCAN_ESCAPE = 1;
 
 }  // namespace
 
+// The latest key event, not a queue: a press between two tests is missed (docs/fidelity.md).
 bool escape_pressed() { return platform::inb(pc::KEYBOARD_DATA) == SCAN_ESCAPE; }
 
 bool end_frame() {

@@ -6,7 +6,8 @@ namespace fl {
 // platform::exit_program.
 [[noreturn]] void run_demo();
 // Puts every value a show changes back to its start-up value, the music player's included. The
-// emulated machine is the host's to reset (pc::reset_machine); the music must be stopped.
+// emulated machine is the host's to reset (pc::reset_machine); no player interrupt may run meanwhile:
+// the music is stopped, or the machine was reset first.
 void reset_demo_state();
 // present_frame, wait_vertical_retrace, then the Escape test.
 bool end_frame();

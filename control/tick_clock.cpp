@@ -38,7 +38,7 @@ void tick_interrupt() {
     platform::sti();
     platform::outb(pc::PIC_MASTER_COMMAND, pc::PIC_END_OF_INTERRUPT);
     // The new count is published after the hook has run, so a main flow that sees the count also
-    // sees the hook's step.
+    // sees the hook's step (docs/fidelity.md).
     const std::uint32_t next = tick_count.load(std::memory_order_relaxed) + 1;
     tick_hook.load(std::memory_order_acquire)();
     tick_count.store(next, std::memory_order_release);

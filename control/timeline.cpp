@@ -29,7 +29,8 @@ std::uint8_t orbit_phase_y = 0;
 namespace {
 
 constexpr int INTRO_FRAMES = 30;  // one per background level; the picture is whole from level 18 on
-constexpr std::int32_t SCENE_1_TYPED = 3 * LINE_CHARS;  // page 1's fourth line is never shown
+// Page 1's fourth line is never shown (docs/fidelity.md).
+constexpr std::int32_t SCENE_1_TYPED = 3 * LINE_CHARS;
 constexpr int GOODBYE_HOLD_REFRESHES = 70;  // about one second
 
 void type_to(std::int32_t limit) { text_reveal_count = std::min(text_reveal_count + 1, limit); }
@@ -51,7 +52,8 @@ bool threshold_passed(std::uint32_t threshold) { return tick_count.load(std::mem
 void begin(Stage stage) { platform::report_scene(stage_info(stage).label); }
 
 // A scene of standard frames: its label, its entry actions once, then the frame's steps, end_frame and
-// the threshold test until the scene's tick. False when a frame saw Escape.
+// the threshold test until the scene's tick. False when a frame saw Escape. The test comes after the
+// frame, so a late scene is shortened to one frame, never skipped (docs/fidelity.md).
 template <Stage S, typename Entry, typename Frame>
 bool run_scene(Entry entry, Frame frame) {
     static_assert(stage_info(S).reads_escape && stage_info(S).end_tick != 0, "a scene of standard frames");
@@ -173,7 +175,7 @@ void run_closing_sequence() {
     text_origin = CLOSING_TEXT_ORIGIN;
     text_line_count = CLOSING_PAGE_LINES;
     text_reveal_count = 0;
-    // One more character each frame; the page's last cell is never drawn.
+    // One more character each frame; the page's last cell is never drawn (docs/fidelity.md).
     for (int i = 0; i < CLOSING_PAGE_BYTES; ++i) {
         draw_text_page();
         present_frame();
@@ -344,6 +346,7 @@ void run_plasma_and_swarm() {
 
     begin(Stage::scene_17);
     load_ramp_faded(0);
+    // No retrace wait here: the closing sequence's first present waits one refresh (docs/fidelity.md).
     do {
         fill_back_buffer(SWARM_KEY);
         draw_line_swarm();

@@ -51,7 +51,7 @@ void draw_line_swarm() {
     camera_offset.z = -100;
     for (int i = 0; i + 1 < SWARM_POINTS; ++i) {
         // The two ends turn in different orders, so consecutive segments do not meet unless every
-        // angle is 0.
+        // angle is 0 (docs/fidelity.md).
         load_point(i);
         rotate_y();
         rotate_x();

@@ -21,7 +21,8 @@ void find_visible_faces() {
     for (std::int32_t j = 0; j < b.face_count; ++j) {
         const auto face = static_cast<std::size_t>(3 * j);
         const auto i0 = static_cast<std::size_t>(b.face_list[face]);
-        // Only the first vertex is tested, relative to the depth-0 point on the view axis.
+        // Only the first vertex is tested, relative to the depth-0 point on the view axis
+        // (docs/fidelity.md).
         const std::int32_t s = wrap_add(wrap_add(wrap_mul(b.face_normal_x[static_cast<std::size_t>(j)], b.vertex_cam_x[i0]),
                                                  wrap_mul(b.face_normal_y[static_cast<std::size_t>(j)], b.vertex_cam_y[i0])),
                                         wrap_mul(b.face_normal_z[static_cast<std::size_t>(j)], b.vertex_depth[i0]));
@@ -81,7 +82,8 @@ std::uint8_t vertex_shade(std::int32_t cam_x, std::int32_t cam_y, std::int32_t d
     auto square = [](std::int32_t v) { return static_cast<std::uint32_t>(wrap_mul(v, v)); };
     const std::uint32_t d2 = square(cam_x) + square(cam_y) + square(depth);  // modulo 2^32
     std::uint32_t t = (d2 >> SHADE_SHIFT) & 0xFF;
-    // Only the low byte of the distance counts, so the clamp lets go again past 256 steps.
+    // Only the low byte of the distance counts, so the clamp lets go again past 256 steps
+    // (docs/fidelity.md).
     if (t > SHADE_MAX) t = SHADE_MAX;
     return static_cast<std::uint8_t>(SHADE_BASE + t + offset);
 }
@@ -93,7 +95,8 @@ void render_mesh() {
     const RenderBuffers& b = render_buffers;
     for (std::int32_t p = b.visible_count - 1; p >= 0; --p) {
         const std::int32_t k = b.draw_order[static_cast<std::size_t>(p)];
-        // Parity of the position among the visible faces, not of the face in the mesh.
+        // Parity of the position among the visible faces, not of the face in the mesh
+        // (docs/fidelity.md).
         const std::uint8_t offset = (k & 1) ? odd_face_colour_offset : 0;
         for (std::size_t m = 0; m < 3; ++m) {
             const auto i = static_cast<std::size_t>(b.visible_faces[static_cast<std::size_t>(3 * k) + m]);

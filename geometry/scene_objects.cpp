@@ -70,7 +70,7 @@ void draw_mesh_1() { draw_object(mesh_1, MeshTurns::z_x_y, {4, 2, 3}); }
 void draw_mesh_2() { draw_object(mesh_2, MeshTurns::z_x_y, {3, 6, 5}); }
 
 void draw_mesh_3() {
-    angle_z = QUARTER_TURN;
+    angle_z = QUARTER_TURN;  // every frame, and it stays for the later scenes (docs/fidelity.md)
     draw_object(mesh_3, MeshTurns::z_x, {3, 0, 0});
 }
 

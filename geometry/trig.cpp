@@ -75,7 +75,8 @@ void project_point() {
     depth = wrap_add(work_point.z, camera_offset.z.load());
     std::int32_t divisor = wrap_add(depth, VIEW_DISTANCE);
     if (divisor == 0) divisor = 1;
-    // The extra 1 for non-negative coordinates makes each column a band of equal width around 0.
+    // The extra 1 for non-negative coordinates makes each column a band of equal width around 0;
+    // the view axis lands on column 161, row 101, kept on purpose (docs/fidelity.md).
     const std::int32_t lift_x = work_point.x >= 0 ? 1 : 0;
     const std::int32_t lift_y = work_point.y >= 0 ? 1 : 0;
     screen_x = wrap_add(wrap_add(perspective_divide(work_point.x, divisor), camera_offset.x.load()),

@@ -1,6 +1,7 @@
 #include "platform/audio.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace {
 std::mutex sources_mutex;
 std::vector<AudioSource*> sources;
 thread_local std::vector<float> mix_buffer;
+std::atomic<float> output_gain{1.0F};
 
 }  // namespace
 
@@ -36,7 +38,13 @@ void render_audio(std::int16_t* out, std::size_t frames, std::uint32_t rate_hz) 
         const std::lock_guard lock(sources_mutex);
         for (AudioSource* source : sources) source->render(mix_buffer.data(), frames, rate_hz);
     }
+    const float gain = output_gain.load(std::memory_order_relaxed);
+    if (gain != 1.0F) {
+        for (float& sample : mix_buffer) sample *= gain;
+    }
     samples_to_int16(mix_buffer.data(), out, frames * 2);
 }
+
+void set_output_gain(float gain) { output_gain.store(gain, std::memory_order_relaxed); }
 
 }  // namespace fl::platform

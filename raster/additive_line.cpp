@@ -30,8 +30,8 @@ void draw_additive_line(std::uint8_t* frame) {
     const bool y_major = ady > adx;
     const std::uint32_t major = y_major ? ady : adx;
     const std::uint32_t minor = y_major ? adx : ady;
-    // Minor step per major step with an 8-bit fraction, rounded down; a zero-length line plots its
-    // one point twice.
+    // Minor step per major step with an 8-bit fraction, rounded down, so a line can stop one short
+    // of its end point (docs/fidelity.md); a zero-length line plots its one point twice.
     const std::uint32_t step = major == 0 ? 0 : (minor << 8) / major;
     const std::uint32_t points = major == 0 ? 1 : major;
     // Along the minor axis a zero sign moves forwards, like a positive one (the step is 0 then).

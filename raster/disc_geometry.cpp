@@ -31,7 +31,7 @@ void build_disc_matrix() {
     m[2] = (-ca * sb) >> 4;
     m[3] = (sc * ca) >> 4;
     m[4] = (cc * ca) >> 4;
-    m[5] = -sa;  // left at the table's scale of 128
+    m[5] = -sa;  // left at the table's scale of 128 (docs/fidelity.md)
     m[6] = ((cc * sb) >> 4) + ((sc * sa * cb) >> 11);
     m[7] = ((cc * sa * cb) >> 11) - ((sc * sb) >> 4);
     m[8] = (ca * cb) >> 4;

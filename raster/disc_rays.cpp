@@ -38,7 +38,7 @@ inline bool test_hit(const DiscRayConstants& k, int pixel, std::int32_t hx, std:
     // The depth test comes first because it is cheaper; a ray that fails either test leaves nothing
     // behind, so their order does not show.
     std::int32_t& stored = disc_depth[static_cast<std::size_t>(pixel)];
-    if (hz >= stored) return false;  // on equal depth the disc drawn first keeps the pixel
+    if (hz >= stored) return false;  // on equal depth the disc drawn first keeps it (docs/fidelity.md)
 
     const std::int32_t ex = sub32(hx, k.centre.x);
     const std::int32_t ey = sub32(hy, k.centre.y);

@@ -1,6 +1,10 @@
 #include "raster/shaded_triangle.h"
 
 #include <algorithm>
+#include <cstring>
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "raster/span_step.h"
 #include "screen/frame_buffer.h"
@@ -14,8 +18,46 @@ EdgeWalk walk(std::uint8_t from, std::uint8_t to) {
     return EdgeWalk(t.tri_x[from], t.tri_y[from], t.tri_shade[from], t.tri_x[to], t.tri_y[to], t.tri_shade[to]);
 }
 
+// Pixel k of a span gets the 8.8 shade after k + 1 steps, wrapping at 256; a plain running sum.
+void fill_span_plain(std::uint8_t* pixel, std::uint32_t length, std::uint16_t shade, std::uint16_t step) {
+    for (std::uint32_t k = 0; k < length; ++k) {
+        shade = static_cast<std::uint16_t>(shade + step);
+        pixel[k] = static_cast<std::uint8_t>(shade >> 8);
+    }
+}
+
+#if defined(__SSE2__) && defined(__x86_64__)
+// The same eight pixels at a time, without a branch on the length for spans of up to 8 (three in
+// four of the show's spans): lane k of a 16-bit vector holds shade + (k + 1) x step, which wraps as the running sum
+// does. The last group is merged into the bytes already there, so the columns past the span keep
+// their value; it reads and writes up to 7 bytes past the span, which must lie in the buffer.
+void fill_span_groups(std::uint8_t* pixel, std::uint32_t length, std::uint16_t shade, std::uint16_t step) {
+    const __m128i steps = _mm_set1_epi16(static_cast<short>(step));
+    __m128i lanes = _mm_add_epi16(_mm_set1_epi16(static_cast<short>(shade)),
+                                  _mm_mullo_epi16(steps, _mm_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8)));
+    const __m128i group_step = _mm_slli_epi16(steps, 3);
+    const auto bytes_of = [](__m128i v) {
+        const __m128i high = _mm_srli_epi16(v, 8);
+        return static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(high, high)));
+    };
+    while (length > 8) {
+        const std::uint64_t group = bytes_of(lanes);
+        std::memcpy(pixel, &group, sizeof(group));
+        lanes = _mm_add_epi16(lanes, group_step);
+        pixel += 8;
+        length -= 8;
+    }
+    // The bytes past the span (1 <= length <= 8 here; two shifts, as one by 64 is undefined).
+    const std::uint64_t keep = ~std::uint64_t{0} << (8 * length - 1) << 1;
+    std::uint64_t old;
+    std::memcpy(&old, pixel, sizeof(old));
+    const std::uint64_t merged = (bytes_of(lanes) & ~keep) | (old & keep);
+    std::memcpy(pixel, &merged, sizeof(merged));
+}
+#endif
+
 // The span of one row between the middle side at (a, shade_a) and the long side at (b, shade_b),
-// drawn from the smaller column; the larger column is left out.
+// drawn from the smaller column; the larger column is left out (docs/fidelity.md).
 void fill_span(std::int64_t row, std::int32_t a, std::uint8_t shade_a, std::int32_t b, std::uint8_t shade_b) {
     if (a == b) return;
     const bool mid_first = b >= a;
@@ -23,34 +65,57 @@ void fill_span(std::int64_t row, std::int32_t a, std::uint8_t shade_a, std::int3
     const auto length = static_cast<std::uint32_t>(mid_first ? b - a : a - b);
     const std::uint8_t start_shade = mid_first ? shade_a : shade_b;
     const std::uint8_t end_shade = mid_first ? shade_b : shade_a;
-    std::uint8_t* pixel =
-        back_buffer.data() + row_offset_table[static_cast<std::size_t>(row)] + static_cast<std::uint32_t>(start);
-    // One step of the whole difference lands on the end shade.
-    if (length == 1) {
-        *pixel = end_shade;
+    const std::uint32_t offset = row_offset_table[static_cast<std::size_t>(row)] + static_cast<std::uint32_t>(start);
+    std::uint8_t* pixel = back_buffer.data() + offset;
+    // One step of the whole difference lands on the end shade, so a one-pixel span takes the end
+    // shade with no case of its own.
+    const auto step = static_cast<std::uint16_t>(span_step(std::int32_t{end_shade} - std::int32_t{start_shade}, length));
+    const auto shade = static_cast<std::uint16_t>(start_shade << 8);
+#if defined(__SSE2__) && defined(__x86_64__)
+    if (offset + length + 7 <= BACK_BUFFER_SIZE) {
+        fill_span_groups(pixel, length, shade, step);
         return;
     }
-
-    const auto step = static_cast<std::uint16_t>(span_step(std::int32_t{end_shade} - std::int32_t{start_shade}, length));
-    // Pixel k gets the 8.8 shade after k + 1 steps, wrapping at 256; a plain running sum, which the
-    // compiler turns into vector code for the longer spans.
-    auto shade = static_cast<std::uint16_t>(start_shade << 8);
-    for (std::uint32_t k = 0; k < length; ++k) {
-        shade = static_cast<std::uint16_t>(shade + step);
-        pixel[k] = static_cast<std::uint8_t>(shade >> 8);
-    }
+#endif
+    fill_span_plain(pixel, length, shade, step);
 }
 
+// Both sides' 8.8 shades in one register, each in its own 32-bit half lifted by 2^31: over at most
+// 200 rows of steps below 2^16 a half stays far inside its 32 bits, so adding both steps as one
+// 64-bit number (long step x 2^32 + mid step) never carries between the halves, and bits 8..15 of
+// each half are the shade byte the 16-bit walk has. One register fewer for the rows' loop to keep.
+constexpr std::uint64_t SHADE_LIFT = std::uint64_t{1} << 31;
+
+std::uint64_t pack_shades(std::uint16_t mid, std::uint16_t long_side) {
+    return ((SHADE_LIFT + long_side) << 32) | (SHADE_LIFT + mid);
+}
+
+std::uint64_t pack_shade_steps(std::uint16_t mid, std::uint16_t long_side) {
+    const auto wide = [](std::uint16_t step) { return std::int64_t{static_cast<std::int16_t>(step)}; };
+    return static_cast<std::uint64_t>(wide(long_side) * (std::int64_t{1} << 32) + wide(mid));
+}
+
+std::uint8_t mid_shade_byte(std::uint64_t shades) { return static_cast<std::uint8_t>(shades >> 8); }
+std::uint8_t long_shade_byte(std::uint64_t shades) { return static_cast<std::uint8_t>(shades >> 40); }
+
 // Rows first .. end - 1 between one part of the middle side and the long side. The walks are
-// stepped in copies, which the pixel stores cannot reach, so that they stay in registers.
-void fill_rows(std::int64_t first, std::int64_t end, EdgeWalk mid, EdgeWalk& long_side_walk) {
-    EdgeWalk long_side = long_side_walk;
+// stepped in locals, which the pixel stores cannot reach, so that they stay in registers.
+void fill_rows(std::int64_t first, std::int64_t end, const EdgeWalk& mid, EdgeWalk& long_side) {
+    std::int64_t mid_x = mid.x, long_x = long_side.x;
+    const std::int64_t mid_x_step = mid.x_step, long_x_step = long_side.x_step;
+    std::uint64_t shades = pack_shades(mid.shade, long_side.shade);
+    const std::uint64_t shade_steps = pack_shade_steps(mid.shade_step, long_side.shade_step);
+    const auto column = [](std::int64_t x) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(x >> 8, 0, SCREEN_RIGHT_COLUMN));
+    };
     for (std::int64_t row = first; row < end; ++row) {
-        fill_span(row, mid.column(), mid.shade_byte(), long_side.column(), long_side.shade_byte());
-        mid.next_row();
-        long_side.next_row();
+        fill_span(row, column(mid_x), mid_shade_byte(shades), column(long_x), long_shade_byte(shades));
+        mid_x += mid_x_step;
+        long_x += long_x_step;
+        shades += shade_steps;
     }
-    long_side_walk = long_side;
+    long_side.x = long_x;
+    long_side.shade = static_cast<std::uint16_t>(shades >> 32);
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ constexpr std::array<std::uint8_t, 550> write_pages() {
     w.page(4, {"OBJECTS : ", " TOPAZOID ", "PIXY, KOBO", "AND FLUXOR"});      // 9
     w.page(4, {"YES, THIS ", "IS  REAL  ", "TIME PHONG", "SHADING !!"});      // 10 the disc scene
     w.page(4, {"", "   BYE !  "});                                            // 11
-    // The closing page types 69 of its 70 characters: its last cell stays a space.
+    // The closing page types 69 of its 70 characters: its last cell stays a space (docs/fidelity.md).
     w.page(7, {"    NO    ", "  SLEEP   ", "   TILL   ", "  LIGHT   ", "", "EXCEPT FOR", "  GRUMBO  "});
     if (w.used != 550) throw "pages do not fill 550 bytes";
     return w.bytes;

@@ -50,7 +50,8 @@ void build_lerp4_table() {
 
 void upscale_4x() {
     // Widen: the picture is one run of 4,000 pixels, so a row's last pixel runs towards the first
-    // pixel of the next row; the very last one runs towards 0, like the zero row below it.
+    // pixel of the next row; the very last one runs towards 0, like the zero row below it
+    // (docs/fidelity.md).
     for (std::size_t i = 0; i < SOURCE_PIXELS; ++i) {
         const std::uint8_t next = i + 1 < SOURCE_PIXELS ? back_buffer[i + 1] : 0;
         std::memcpy(&upscale_rows[4 * i], lerp4(back_buffer[i], next), 4);

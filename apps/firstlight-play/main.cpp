@@ -1,18 +1,26 @@
 // firstlight-play: the demo's module player on its own, for any S3M file.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
-#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
+#include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "apps/firstlight-play/options.h"
+#include "apps/firstlight-play/song_tracker.h"
+#include "apps/firstlight-play/status_line.h"
+#include "apps/firstlight-play/terminal.h"
 #include "music/player/loader.h"
 #include "music/player/player_call.h"
 #include "music/player/player_state.h"
@@ -28,26 +36,7 @@
 
 namespace {
 
-constexpr const char* USAGE =
-    "usage: firstlight-play [options] FILE.s3m\n"
-    "\n"
-    "Plays an S3M module through an emulated sound device (the GF1 card unless --device says\n"
-    "otherwise), from its first order until the song goes back to an earlier order (or until\n"
-    "--seconds).\n"
-    "\n"
-    "options:\n"
-    "  --wav OUT.wav     render offline to a 44,100 Hz stereo WAV file instead of playing\n"
-    "  --seconds S       stop after S seconds of song time (default: at most 1800)\n"
-    "  --trace OUT.tsv   write the sequencer's state after every tick (needs no sound card)\n"
-    "  --device D        gus (default), or one fed by the software mixer: sb, sbpro, lpt, speaker,\n"
-    "                    opl\n"
-    "  --rate-index N    software mixer rate, 0 (10,000 Hz) to 17 (43,478 Hz); default 6 (22,222 Hz)\n"
-    "  --stereo          software mixer: left and right (heard as such on sbpro)\n"
-    "  --wide            software mixer: 16-bit sums and a clip table instead of 8-bit wrapping sums\n"
-    "  --amplification N software mixer loudness, 0 to 255 (default 48; the opl sets 72)\n"
-    "  --help            show this text\n"
-    "\n"
-    "Exit status: 0 when done, 2 for a bad command line or a file that cannot be played.\n";
+using fl::play::Options;
 
 constexpr std::uint16_t MODULE_SEGMENT = 0x1000;
 constexpr std::uint32_t MODULE_ROOM = fl::platform::LINEAR_MEMORY_SIZE - MODULE_SEGMENT * 16U;
@@ -55,110 +44,27 @@ constexpr std::uint16_t CARD_PORT = 0x220;
 constexpr std::uint8_t CARD_IRQ = 11;
 constexpr std::uint16_t SB_PORT = 0x220;
 constexpr std::uint8_t SB_IRQ = 7;
-
-struct DeviceName {
-    const char* name;
-    std::uint8_t type;
-};
-constexpr DeviceName DEVICES[] = {{"gus", fl::DEVICE_GUS},         {"sb", fl::DEVICE_SB},
-                                  {"sbpro", fl::DEVICE_SBPRO},     {"lpt", fl::DEVICE_LPT_DAC},
-                                  {"speaker", fl::DEVICE_SPEAKER}, {"opl", fl::DEVICE_OPL}};
+constexpr std::uint8_t DEFAULT_RATE_INDEX = 6;
 constexpr double DEFAULT_LIMIT_S = 1800.0;
 constexpr std::uint32_t WAV_RATE = 44100;
 constexpr std::size_t BLOCK_FRAMES = 441;
+constexpr std::uint64_t MICROSECONDS = 1000000;
 
-struct Options {
-    std::string file;
-    std::optional<std::string> wav;
-    std::optional<std::string> trace;
-    std::optional<double> seconds;
-    std::uint8_t device = fl::DEVICE_GUS;
-    std::uint8_t rate_index = 6;
-    bool stereo = false;
-    bool wide = false;
-    std::optional<std::uint8_t> amplification;
+// A file that cannot be played: its message is printed and the next file is tried.
+struct FileError : std::runtime_error {
+    using std::runtime_error::runtime_error;
 };
 
-[[noreturn]] void fail(const std::string& message) {
-    std::fprintf(stderr, "firstlight-play: %s\n", message.c_str());
-    std::exit(2);
-}
-
-std::optional<double> parse_seconds(const char* text) {
-    errno = 0;
-    char* end = nullptr;
-    const double value = std::strtod(text, &end);
-    if (errno != 0 || end == text || *end != '\0' || !(value > 0.0) || value > 1e7) return std::nullopt;
-    return value;
-}
-
-// A whole decimal number from 0 to `top`.
-std::optional<unsigned> parse_count(const char* text, unsigned top) {
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || text[0] == '-' || value > top) return std::nullopt;
-    return static_cast<unsigned>(value);
-}
-
-Options parse_options(int argc, char** argv) {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        auto value = [&](const char* name) -> const char* {
-            if (i + 1 >= argc) fail(std::string(name) + " needs a value (try --help)");
-            return argv[++i];
-        };
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(USAGE, stdout);
-            std::exit(0);
-        } else if (arg == "--wav") {
-            options.wav = value("--wav");
-        } else if (arg == "--trace") {
-            options.trace = value("--trace");
-        } else if (arg == "--seconds") {
-            const char* text = value("--seconds");
-            options.seconds = parse_seconds(text);
-            if (!options.seconds) fail(std::string("--seconds wants a positive number of seconds, not '") + text + "'");
-        } else if (arg == "--device") {
-            const std::string_view name = value("--device");
-            bool known = false;
-            for (const DeviceName& d : DEVICES) {
-                if (name == d.name) {
-                    options.device = d.type;
-                    known = true;
-                }
-            }
-            if (!known) fail("--device wants gus, sb, sbpro, lpt, speaker or opl, not '" + std::string(name) + "'");
-        } else if (arg == "--rate-index") {
-            const char* text = value("--rate-index");
-            const auto n = parse_count(text, 17);
-            if (!n) fail(std::string("--rate-index wants a number from 0 to 17, not '") + text + "'");
-            options.rate_index = static_cast<std::uint8_t>(*n);
-        } else if (arg == "--stereo") {
-            options.stereo = true;
-        } else if (arg == "--wide") {
-            options.wide = true;
-        } else if (arg == "--amplification") {
-            const char* text = value("--amplification");
-            const auto n = parse_count(text, 255);
-            if (!n) fail(std::string("--amplification wants a number from 0 to 255, not '") + text + "'");
-            options.amplification = static_cast<std::uint8_t>(*n);
-        } else if (!arg.empty() && arg[0] == '-') {
-            fail("unknown option '" + std::string(arg) + "' (try --help)");
-        } else if (options.file.empty()) {
-            options.file = arg;
-        } else {
-            fail("only one module file, please (try --help)");
-        }
-    }
-    if (options.file.empty()) fail("no module file given (try --help)");
-    return options;
-}
+struct Song {
+    std::string path;
+    std::vector<std::uint8_t> data;
+    std::uint64_t length_us = 0;  // to the end of the last pass or the time limit; 0 when endless
+    std::array<std::uint64_t, 256> order_start{};
+};
 
 std::vector<std::uint8_t> read_file(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) fail(path + ": " + std::strerror(errno));
+    if (!f) throw FileError(path + ": " + std::strerror(errno));
     std::vector<std::uint8_t> data;
     std::uint8_t buffer[65536];
     std::size_t got = 0;
@@ -166,12 +72,12 @@ std::vector<std::uint8_t> read_file(const std::string& path) {
         data.insert(data.end(), buffer, buffer + got);
         if (data.size() > MODULE_ROOM) {
             std::fclose(f);
-            fail(path + ": file too large for a module (more than 1 MB)");
+            throw FileError(path + ": file too large for a module (more than 1 MB)");
         }
     }
-    const bool read_error = std::ferror(f) != 0;
+    const int read_errno = std::ferror(f) != 0 ? errno : 0;
     std::fclose(f);
-    if (read_error) fail(path + ": read error");
+    if (read_errno != 0) throw FileError(path + ": read error: " + std::strerror(read_errno));
     return data;
 }
 
@@ -182,43 +88,6 @@ std::string module_title(const std::vector<std::uint8_t>& data) {
     }
     return title;
 }
-
-// The trace file and the song clock, shared by both ways of driving the ticks.
-struct Run {
-    std::FILE* trace = nullptr;
-    std::string lines;
-    std::uint32_t tick = 0;
-    std::uint64_t song_us = 0;
-    bool show_position = false;
-
-    void after_tick() {
-        song_us += fl::player_tick_length_us();
-        ++tick;
-        if (fl::module_player.song_loops == 0) record();
-    }
-    void record() {
-        if (!trace) return;
-        lines.clear();
-        fl::append_player_trace(lines, tick);
-        std::fwrite(lines.data(), 1, lines.size(), trace);
-    }
-    void position() const {
-        if (!show_position) return;
-        const fl::PlayerState& s = fl::module_player.state;
-        const std::uint16_t order = fl::module_player.current_order;
-        const auto seconds = static_cast<unsigned>(song_us / 1000000U);
-        std::fprintf(stderr, "\rorder %3u  pattern %3u  row %2u  time %u:%02u ", order,
-                     static_cast<unsigned>(fl::module_player.orders[order]), static_cast<unsigned>(s.row),
-                     seconds / 60, seconds % 60);
-    }
-};
-
-Run run;
-volatile std::sig_atomic_t interrupted = 0;
-
-void on_interrupt(int) { interrupted = 1; }
-
-void observe_tick() { run.after_tick(); }
 
 // Function 1 for the chosen device: AH = type with the stereo and wide bits, BL = rate index.
 // The Sound Blaster is fitted at 220h, IRQ 7; the others need no port.
@@ -231,103 +100,305 @@ void init_device(const Options& options) {
     if (options.wide) ah |= 0x40;
     const std::uint8_t irq = type == fl::DEVICE_GUS ? CARD_IRQ : blaster ? SB_IRQ : 0;
     const std::uint16_t port = type == fl::DEVICE_GUS ? CARD_PORT : blaster ? SB_PORT : 0;
-    const bool carry = fl::player_call(fl::PlayerFunction::init_device, ah, options.rate_index, irq, 0, port);
+    const std::uint8_t rate_index = options.rate_index.value_or(DEFAULT_RATE_INDEX);
+    const bool carry = fl::player_call(fl::PlayerFunction::init_device, ah, rate_index, irq, 0, port);
     if (carry && type != fl::DEVICE_GUS) {
-        fail("the sound device did not answer its set-up");
+        fl::play::fail("the sound device did not answer its set-up");
     }
 }
+
+// A fresh machine with the song loaded on the chosen device, ready for function 2.
+void prepare(const Options& options, const Song& song) {
+    fl::pc::reset_machine();
+    fl::player_reset();
+    std::memcpy(fl::platform::linear_memory() + MODULE_SEGMENT * 16U, song.data.data(), song.data.size());
+    init_device(options);
+    fl::player_set_module_size(static_cast<std::uint32_t>(song.data.size()));
+    if (fl::player_call(fl::PlayerFunction::load_module, 0, 0, 0, 0, MODULE_SEGMENT)) {
+        throw FileError(song.path + ": " + fl::describe_load_error(fl::player_load_error()));
+    }
+    if (options.amplification) fl::player_call(fl::PlayerFunction::set_amplification, 0, *options.amplification);
+}
+
+// Runs the sequencer alone, as the device's timer would, until the song is done or the limit.
+void run_ticks(const Options& options, std::uint64_t limit_us) {
+    fl::play::tracker.begin(options.repeat);
+    fl::player_call(fl::PlayerFunction::start);
+    fl::play::tracker.started();
+    while (!fl::play::tracker.end_us() && fl::play::tracker.mix_us() < limit_us && fl::play::stop_signal() == 0) {
+        fl::player_tick();
+        fl::play::tracker.after_tick();
+    }
+    fl::player_call(fl::PlayerFunction::stop);
+}
+
+// Reads and checks a file and measures its length with a dry run of the sequencer.
+Song measure(const Options& options, const std::string& path, std::uint64_t limit_us) {
+    Song song;
+    song.path = path;
+    song.data = read_file(path);
+    const fl::ModuleFileCheck check = fl::check_module_file(song.data.data(), song.data.size());
+    if (!check.error.empty()) throw FileError(path + ": " + check.error);
+    if (!check.warning.empty()) fl::play::print_error(path + ": warning: " + check.warning);
+    prepare(options, song);
+    Options one_pass = options;
+    one_pass.repeat = std::max<std::uint32_t>(options.repeat, 1);
+    run_ticks(one_pass, limit_us);
+    // Until stopped, a song lasts as long as the time limit when one is set (a render always has one).
+    const bool endless = options.repeat == 0 && !options.seconds && !options.wav;
+    song.length_us = options.repeat == 0 ? (endless ? 0 : limit_us) : fl::play::tracker.end_us().value_or(limit_us);
+    song.order_start = fl::play::tracker.order_start();
+    return song;
+}
+
+fl::play::StatusLine status_of(const Song& song, const fl::play::Position& position, double volume_db) {
+    fl::play::StatusLine status;
+    status.position = position;
+    status.orders = fl::module_player.order_count;
+    status.total_us = song.length_us;
+    status.volume_db = volume_db;
+    return status;
+}
+
+std::uint64_t frames_to_us(std::uint64_t frames) { return frames * MICROSECONDS / WAV_RATE; }
+
+// The output drains what a device mixed ahead before the song counts as done.
+bool song_done(std::uint64_t out_us) {
+    const auto end = fl::play::tracker.end_us();
+    if (!end) return false;
+    return fl::module_player.state.device == fl::DEVICE_GUS || *end <= out_us;
+}
+
+// The trace file, which a failed render removes.
+struct TraceFile {
+    std::string path;
+    bool regular = false;
+
+    void open(const std::string& name) {
+        path = name;
+        std::FILE* f = std::fopen(name.c_str(), "wb");
+        if (!f) fl::play::fail(name + ": " + std::strerror(errno));
+        struct stat info{};
+        regular = fstat(fileno(f), &info) == 0 && S_ISREG(info.st_mode);
+        std::fputs(fl::PLAYER_TRACE_HEADER, f);
+        fl::play::tracker.trace = f;
+    }
+    // The error number of a failed write, or 0.
+    int close() {
+        std::FILE* f = fl::play::tracker.trace;
+        fl::play::tracker.trace = nullptr;
+        if (!f) return 0;
+        const bool failed = std::ferror(f) != 0;
+        if (std::fclose(f) != 0) return errno;
+        return failed ? EIO : 0;
+    }
+    void discard() {
+        close();
+        if (regular) std::remove(path.c_str());
+        regular = false;
+    }
+};
+
+class Player {
+public:
+    Player(const Options& options, std::FILE* info) : options_(options), info_(info) {}
+
+    // Plays or renders one song; false when it stopped on a key or a signal.
+    bool play(const Song& song, fl::capture::WavWriter* wav) {
+        prepare(options_, song);
+        const fl::ModulePlayer& player = fl::module_player;
+        std::fprintf(info_, "title        %s\nchannels     %u\norders       %u\ninstruments  %u\n",
+                     module_title(song.data).c_str(), static_cast<unsigned>(player.channel_count),
+                     static_cast<unsigned>(player.order_count), static_cast<unsigned>(player.instrument_count));
+        std::fflush(info_);
+        if (wav) return render(song, *wav);
+        if (options_.trace) {
+            run_ticks(options_, limit_us());
+            return fl::play::stop_signal() == 0;
+        }
+        return live(song);
+    }
+
+    std::uint64_t limit_us() const {
+        return static_cast<std::uint64_t>(options_.seconds.value_or(DEFAULT_LIMIT_S) * 1e6);
+    }
+
+private:
+    bool render(const Song& song, fl::capture::WavWriter& wav) {
+        const bool progress = isatty(STDERR_FILENO) != 0;
+        const auto started = std::chrono::steady_clock::now();
+        fl::module_player.after_tick = fl::play::tracker_after_tick;
+        fl::play::tracker.begin(options_.repeat);
+        fl::player_call(fl::PlayerFunction::start);
+        fl::play::tracker.started();
+        std::vector<std::int16_t> block(BLOCK_FRAMES * 2);
+        std::uint64_t frames = 0;
+        bool shown = false;
+        while (!song_done(frames_to_us(frames)) && frames_to_us(frames) < limit_us() && fl::play::stop_signal() == 0) {
+            fl::platform::render_audio(block.data(), BLOCK_FRAMES, WAV_RATE);
+            if (!wav.write(block.data(), block.size())) {
+                wav.discard();
+                trace_.discard();
+                fl::play::fail(*options_.wav + ": " + wav.error());
+            }
+            fl::player_call(fl::PlayerFunction::poll);  // the software mixer refills what the device has played
+            frames += BLOCK_FRAMES;
+            if (progress && frames % (BLOCK_FRAMES * 10) == 0 &&
+                std::chrono::steady_clock::now() - started > std::chrono::seconds(1)) {
+                const fl::play::Position at = fl::play::tracker.heard(frames_to_us(frames));
+                const std::string line = fl::play::format_status(status_of(song, at, options_.volume_db),
+                                                                 fl::play::terminal_columns(STDERR_FILENO) - 1);
+                std::fprintf(stderr, "\r%s\033[K", line.c_str());
+                shown = true;
+            }
+        }
+        fl::player_call(fl::PlayerFunction::stop);
+        fl::module_player.after_tick = nullptr;
+        if (shown) std::fputc('\n', stderr);
+        return fl::play::stop_signal() == 0;
+    }
+
+    bool live(const Song& song) {
+        // SDL would otherwise take SIGINT and SIGTERM for itself.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        fl::sdl::SdlAudio audio;
+        std::string error;
+        fl::module_player.after_tick = fl::play::tracker_after_tick;
+        fl::play::tracker.begin(options_.repeat);
+        fl::player_call(fl::PlayerFunction::start);
+        fl::play::tracker.started();
+        if (!audio.open(error)) {
+            fl::play::fail("no audio device (" + error + "); render to a file with --wav OUT.wav");
+        }
+        fl::play::catch_stop_signals();
+        int columns = fl::play::terminal_columns(STDOUT_FILENO);
+        fl::play::KeyReader keys;
+        bool quit = false;
+        bool paused = false;
+        std::string line;
+        for (;;) {
+            // The software mixer's ring lasts about 0.1 s at the highest rate: refill it often.
+            for (int i = 0; i < 5 && !quit && fl::play::stop_signal() == 0; ++i) {
+                const fl::play::Key key = keys.read(10);
+                if (key == fl::play::Key::quit) quit = true;
+                if (key == fl::play::Key::pause) audio.pause(paused = !paused);
+                if (key == fl::play::Key::louder || key == fl::play::Key::softer) {
+                    volume_db_ = std::clamp(volume_db_ + (key == fl::play::Key::louder ? 1.0 : -1.0), -60.0, 20.0);
+                    fl::platform::set_output_gain(static_cast<float>(std::pow(10.0, volume_db_ / 20.0)));
+                }
+                if (key == fl::play::Key::back || key == fl::play::Key::forward) {
+                    seek(song, key == fl::play::Key::forward);
+                }
+                fl::player_call(fl::PlayerFunction::poll);
+            }
+            const std::uint64_t out_us = frames_to_us(audio.frames_rendered());
+            fl::platform::cli();
+            const bool done = song_done(out_us);
+            fl::play::StatusLine status = status_of(song, fl::play::tracker.heard(out_us), volume_db_);
+            fl::platform::sti();
+            status.paused = paused;
+            columns = fl::play::terminal_columns(STDOUT_FILENO);
+            line = fl::play::format_status(status, columns - 1);
+            if (columns > 0) {
+                std::printf("\r%s\033[K", line.c_str());
+                std::fflush(stdout);
+            }
+            if (done || out_us >= limit_us() || quit || fl::play::stop_signal() != 0) break;
+        }
+        fl::player_call(fl::PlayerFunction::stop);
+        audio.close();
+        fl::module_player.after_tick = nullptr;
+        // On a terminal the line ends where it stands; elsewhere only the last state is written.
+        std::printf(columns > 0 ? "\n" : "%s\n", line.c_str());
+        std::fflush(stdout);
+        return !quit && fl::play::stop_signal() == 0;
+    }
+
+    // One order forward or back from the one being mixed, skipping markers; at the ends nothing.
+    void seek(const Song& song, bool forward) {
+        const fl::ModulePlayer& p = fl::module_player;
+        int order = p.current_order;
+        for (;;) {
+            order += forward ? 1 : -1;
+            if (order < 0 || order >= p.order_count || p.orders[static_cast<std::size_t>(order)] == 0xFF) return;
+            if (p.orders[static_cast<std::size_t>(order)] != 0xFE) break;
+        }
+        fl::player_call(fl::PlayerFunction::set_order, static_cast<std::uint8_t>(order));
+        const std::uint64_t start = song.order_start[static_cast<std::size_t>(order)];
+        fl::platform::cli();
+        fl::play::tracker.seek(start == fl::play::SongTracker::UNKNOWN ? 0 : start);
+        fl::platform::sti();
+    }
+
+    const Options& options_;
+    std::FILE* info_;
+    double volume_db_ = options_.volume_db;
+
+public:
+    TraceFile trace_;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Options options = parse_options(argc, argv);
-    const std::vector<std::uint8_t> data = read_file(options.file);
-    const double limit_s = options.seconds.value_or(DEFAULT_LIMIT_S);
-    const auto limit_us = static_cast<std::uint64_t>(limit_s * 1e6);
+    const Options options = fl::play::parse_options(argc, argv);
+    fl::play::catch_stop_signals();
+    // A file size limit makes a write fail with a reason rather than end the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+    fl::platform::set_output_gain(static_cast<float>(std::pow(10.0, options.volume_db / 20.0)));
+    const bool wav_to_stdout = options.wav && *options.wav == "-";
+    std::FILE* info = wav_to_stdout ? stderr : stdout;
 
     // The machine's timer needs a host: one that writes no files and whose clock stands still,
     // since every sound device keeps its own sample time.
     fl::platform::ClockHost machine_host;
     fl::platform::set_host(&machine_host);
-    fl::pc::reset_machine();
-    if (!data.empty()) std::memcpy(fl::platform::linear_memory() + MODULE_SEGMENT * 16U, data.data(), data.size());
 
-    init_device(options);
-    fl::player_set_module_size(static_cast<std::uint32_t>(data.size()));
-    if (fl::player_call(fl::PlayerFunction::load_module, 0, 0, 0, 0, MODULE_SEGMENT)) {
-        fail(options.file + ": " + fl::describe_load_error(fl::player_load_error()));
-    }
-    if (options.amplification) fl::player_call(fl::PlayerFunction::set_amplification, 0, *options.amplification);
-
-    const fl::ModulePlayer& player = fl::module_player;
-    std::printf("title        %s\nchannels     %u\norders       %u\ninstruments  %u\n", module_title(data).c_str(),
-                static_cast<unsigned>(player.channel_count), static_cast<unsigned>(player.order_count),
-                static_cast<unsigned>(player.instrument_count));
-    std::fflush(stdout);
-
-    if (options.trace) {
-        run.trace = std::fopen(options.trace->c_str(), "wb");
-        if (!run.trace) fail(*options.trace + ": " + std::strerror(errno));
-        std::fputs(fl::PLAYER_TRACE_HEADER, run.trace);
-    }
-
+    Player player(options, info);
     int status = 0;
-    if (options.wav) {
-        if (fl::platform::audio_source_count() == 0) fail("this build has no sound card model to render with");
-        fl::capture::WavWriter wav;
-        if (!wav.open(*options.wav, WAV_RATE, 2)) fail(*options.wav + ": cannot write the file");
-        run.show_position = isatty(STDERR_FILENO) != 0;
-        fl::module_player.after_tick = observe_tick;
-        fl::player_call(fl::PlayerFunction::start);
-        run.record();
-        std::vector<std::int16_t> block(BLOCK_FRAMES * 2);
-        std::uint64_t frames = 0;
-        while (player.song_loops == 0 && frames * 1000000U / WAV_RATE < limit_us) {
-            fl::platform::render_audio(block.data(), BLOCK_FRAMES, WAV_RATE);
-            if (!wav.write(block.data(), block.size())) fail(*options.wav + ": write error");
-            fl::player_call(fl::PlayerFunction::poll);  // the software mixer refills what the device has played
-            frames += BLOCK_FRAMES;
-            if (frames % (BLOCK_FRAMES * 10) == 0) run.position();
+    std::vector<Song> songs;
+    std::uint64_t expected_frames = 0;
+    for (const std::string& path : options.files) {
+        try {
+            songs.push_back(measure(options, path, player.limit_us()));
+            expected_frames += songs.back().length_us * WAV_RATE / MICROSECONDS + BLOCK_FRAMES;
+        } catch (const FileError& e) {
+            fl::play::print_error(e.what());
+            status = 2;
         }
-        fl::player_call(fl::PlayerFunction::stop);
-        if (!wav.close()) fail(*options.wav + ": write error");
-    } else if (options.trace) {
-        // No audio: the ticks are driven here, one after another, as the card's timer would.
-        fl::player_call(fl::PlayerFunction::start);
-        run.record();
-        while (player.song_loops == 0 && run.song_us < limit_us) {
-            fl::player_tick();
-            run.after_tick();
-        }
-        fl::player_call(fl::PlayerFunction::stop);
-    } else {
-        // Live: the audio device pulls the card on its own thread, and the card's timer runs the
-        // ticks there. The position is read with interrupts held off, between two ticks.
-        fl::sdl::SdlAudio audio;
-        std::string error;
-        run.show_position = isatty(STDERR_FILENO) != 0;
-        fl::module_player.after_tick = observe_tick;
-        fl::player_call(fl::PlayerFunction::start);
-        run.record();
-        if (!audio.open(error)) fail("no audio device: " + error);
-        std::signal(SIGINT, on_interrupt);
-        for (;;) {
-            // The software mixer's ring lasts about 0.1 s at the highest rate: refill it often.
-            for (int i = 0; i < 5; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                fl::player_call(fl::PlayerFunction::poll);
-            }
-            fl::platform::cli();
-            const bool looped = player.song_loops != 0;
-            run.position();
-            fl::platform::sti();
-            const std::uint64_t played_us = audio.frames_rendered() * 1000000U / fl::sdl::SdlAudio::RATE_HZ;
-            if (looped || played_us >= limit_us || interrupted) break;
-        }
-        fl::player_call(fl::PlayerFunction::stop);
-        audio.close();
+        if (fl::play::stop_signal() != 0) return 128 + fl::play::stop_signal();
     }
-    if (run.show_position) std::fputc('\n', stderr);
-    if (run.trace && std::fclose(run.trace) != 0) fail(*options.trace + ": write error");
+    if (songs.empty()) return status;
+
+    if (options.trace) player.trace_.open(*options.trace);
+    fl::capture::WavWriter wav;
+    if (options.wav) {
+        if (fl::platform::audio_source_count() == 0) fl::play::fail("this build has no sound card model to render with");
+        if (!wav.open(*options.wav, WAV_RATE, 2, expected_frames)) {
+            player.trace_.discard();
+            fl::play::fail(*options.wav + ": " + wav.error());
+        }
+    }
+    for (const Song& song : songs) {
+        try {
+            if (!player.play(song, options.wav ? &wav : nullptr)) break;
+        } catch (const FileError& e) {
+            fl::play::print_error(e.what());
+            status = 2;
+        }
+    }
+    // A render that fails at its end leaves no files behind either.
+    const int trace_error = player.trace_.close();
+    if (options.wav && !wav.close()) {
+        wav.discard();
+        player.trace_.discard();
+        fl::play::fail(*options.wav + ": " + wav.error());
+    }
+    if (trace_error != 0) {
+        if (options.wav) wav.discard();
+        player.trace_.discard();
+        fl::play::fail(*options.trace + ": write error: " + std::strerror(trace_error));
+    }
+    if (fl::play::stop_signal() != 0) return 128 + fl::play::stop_signal();
     return status;
 }

@@ -43,7 +43,7 @@ void speaker_start();
 void opl_write(std::uint8_t reg, std::uint8_t value);
 void opl_setup();
 // Timer clocks each frozen OPL2 oscillator runs before it is stopped: a quarter of its period, so
-// that it holds at the crest of its sine.
+// that it holds at the crest of its sine (docs/fidelity.md).
 constexpr std::uint32_t OPL_HOLD_WAIT_CLOCKS = 1995;
 
 void lpt_dac_handler();

@@ -56,7 +56,7 @@ void volume_slide_tick(std::uint8_t n, ChannelState& ch) {
         volume -= y;
         ch.command = 0;
     } else if (y == 0) {
-        volume += x;
+        volume += x;  // DF0 too, by 15 every tick: kept on purpose (docs/fidelity.md)
     } else if (m <= 0x0F) {
         volume -= y;
     } else {
@@ -85,7 +85,7 @@ void porta_slide_tick(std::uint8_t n, ChannelState& ch, bool down) {
         if (period > 0xFFFF) period = 0xFFFF;
     } else {
         period -= delta;
-        if (period < 0) period = 1;
+        if (period < 0) period = 1;  // a slide landing exactly on 0 keeps 0 (docs/fidelity.md)
     }
     ch.period = static_cast<std::uint16_t>(period);
     voice_output().set_pitch(n, ch.period);
@@ -116,6 +116,7 @@ void vibrato_tick(std::uint8_t n, ChannelState& ch) {
     ch.vibrato_flags |= 0x02;
 }
 
+// The last pitch stays set when the effect ends (docs/fidelity.md).
 void arpeggio_tick(std::uint8_t n, ChannelState& ch) {
     ch.arp_step = static_cast<std::uint8_t>(ch.arp_step == 2 ? 0 : ch.arp_step + 1);
     std::uint32_t period = ch.period;
@@ -175,7 +176,7 @@ void special_tick(std::uint8_t n, ChannelState& ch) {
                 ch.param = static_cast<std::uint8_t>(0xD0 + y_left);
             }
             break;
-        case 0xE:
+        case 0xE:  // several on one row multiply (docs/fidelity.md)
             s.ticks_left = static_cast<std::uint16_t>(s.ticks_left * (low_nibble(ch.param) + 1U));
             ch.command = 0;
             break;
@@ -200,12 +201,12 @@ void row_effect(std::uint8_t n, std::uint8_t command, std::uint8_t param) {
             }
             ch.command = 0;
             break;
-        case CMD_ORDER_JUMP:
+        case CMD_ORDER_JUMP:  // the target taken as given (docs/fidelity.md)
             s.order_index = param;
             s.player_flags |= FLAG_BREAK;
             ch.command = 0;
             break;
-        case CMD_BREAK:
+        case CMD_BREAK:  // always to row 0: the parameter is not read (docs/fidelity.md)
             s.player_flags |= FLAG_BREAK;
             ch.command = 0;
             break;

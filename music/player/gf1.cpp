@@ -68,7 +68,8 @@ void gus_delay() {
 
 void gus_set_frequency(std::uint8_t voice, std::uint16_t period) {
     if (voice < CHANNELS) module_player.gus_voices[voice].pitch = period;
-    // Periods of 5 or less would give a frequency control above 16 bits.
+    // Periods of 5 or less would give a frequency control above 16 bits; they write nothing and the
+    // voice keeps its old pitch (docs/fidelity.md).
     if (period <= 5) return;
     gus_select_voice(voice);
     gus_write16(gf1::FREQUENCY, static_cast<std::uint16_t>(GUS_FREQ_CONSTANT / period));
@@ -197,6 +198,8 @@ void gus_start_timer(std::uint16_t rate) {
     const InterruptsOff off;
     module_player.state.timer_divider = setting.divider;
     platform::outb(card_port(gf1::MIX_CONTROL), static_cast<std::uint8_t>(gf1::MIX_LINE_IN_OFF | gf1::MIX_LATCHES_ON));
+    // From 255 - count the timer takes count + 1 periods: 49.6 ticks per second at tempo 125, kept
+    // on purpose (docs/fidelity.md).
     gus_write8(gf1::TIMER1_COUNT, static_cast<std::uint8_t>(255 - setting.count));
     gus_write8(gf1::TIMER_ENABLE, gf1::TIMER1_IRQ_ON);
     platform::outb(card_port(gf1::TIMER_CONTROL), gf1::TIMER_REGISTER_START);

@@ -9,7 +9,9 @@
 namespace fl {
 namespace {
 
-constexpr std::uint32_t UPLOAD_TAIL = 512;  // bytes copied after each sample for the card's look-ahead
+// Bytes copied after each sample for the card's look-ahead. The module's last sample is followed
+// by bytes that repeat it, so its copy reads the same cycle (docs/fidelity.md).
+constexpr std::uint32_t UPLOAD_TAIL = 512;
 constexpr std::uint8_t PAN_LEFT = 3;
 constexpr std::uint8_t PAN_RIGHT = 12;
 
@@ -55,8 +57,6 @@ void stop() {
     gus_reset();
 }
 
-void nothing() {}
-void nothing_for(std::uint8_t) {}
 void tempo_changed() { gus_start_timer(module_player.state.tick_rate); }
 
 }  // namespace
@@ -66,12 +66,12 @@ const VoiceOutput GUS_OUTPUT = {
     .module_loaded = module_loaded,
     .start = start,
     .stop = stop,
-    .poll = nothing,
-    .amplification_changed = nothing,
+    .poll = no_work,
+    .amplification_changed = no_work,
     .note_off = gus_note_off,
     .note = gus_note,
     .volume_given = gus_volume_given,
-    .offset_given = nothing_for,  // the next start reads it
+    .offset_given = no_work_for,  // the next start reads it
     .hold = gus_hold,
     .tempo_changed = tempo_changed,
     .end_of_row = apply_gus_notes,

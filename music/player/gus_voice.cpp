@@ -85,7 +85,8 @@ void apply_gus_notes() {
         if (!enabled[n] || !(voices[n].pending & (PENDING_START | PENDING_STOP))) continue;
         take_pending(voices[n], PENDING_STOP);
         gus_select_voice(n);
-        // Give the fade a moment, but never wait on a card that does not answer.
+        // Give the fade a moment, but never wait on a card that does not answer. The reads take no
+        // card time, so a new note starts from the old note's level (docs/fidelity.md).
         for (int poll = 0; poll < 20; ++poll) {
             if (gus_read8(gf1::RAMP_CONTROL | gf1::READ) & gf1::RAMP_STOPPED) break;
         }

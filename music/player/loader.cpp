@@ -1,6 +1,7 @@
 #include "music/player/loader.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "music/player/module_image.h"
 #include "music/player/player_state.h"
@@ -87,6 +88,63 @@ const char* describe_load_error(LoadError error) {
         case LoadError::no_pattern: return "order list holds no playable pattern";
     }
     return "unknown error";
+}
+
+ModuleFileCheck check_module_file(const std::uint8_t* data, std::size_t size) {
+    ModuleFileCheck check;
+    auto u16 = [&](std::size_t at) { return static_cast<std::uint16_t>(data[at] | (data[at + 1] << 8)); };
+    if (size < HEADER_SIZE) {
+        check.error = describe_load_error(LoadError::truncated_header);
+        return check;
+    }
+    if (std::memcmp(data + 0x2C, "SCRM", 4) != 0) {
+        check.error = "not an S3M module (no SCRM signature at byte 44)";
+        return check;
+    }
+    const std::size_t orders = u16(0x20);
+    const std::size_t instruments = data[0x22];
+    const std::size_t patterns = data[0x24];
+    if (orders > MAX_ORDERS) {
+        check.error = describe_load_error(LoadError::too_many_orders);
+        return check;
+    }
+    const std::size_t tables_end = HEADER_SIZE + orders + 2 * (instruments + patterns);
+    if (tables_end > size) {
+        check.error = describe_load_error(LoadError::tables_past_end);
+        return check;
+    }
+    // The sample data comes last in a module: a file that ends before an instrument header or a
+    // pattern has lost more than its samples.
+    // Instruments are counted from 1 and patterns from 0, as trackers show them.
+    auto cut = [&](const char* what, std::size_t number, std::size_t end) {
+        check.error = "file cut short: " + std::string(what) + " " + std::to_string(number) + " ends at byte " +
+                      std::to_string(end) + ", the file has " + std::to_string(size);
+    };
+    std::size_t samples_end = 0;
+    for (std::size_t i = 0; i < instruments; ++i) {
+        const std::size_t header = para_offset(u16(HEADER_SIZE + orders + 2 * i));
+        if (header == 0) continue;
+        if (header + INSTRUMENT_HEADER_SIZE > size) {
+            cut("instrument", i + 1, header + INSTRUMENT_HEADER_SIZE);
+            return check;
+        }
+        if (data[header] != TYPE_SAMPLE) continue;
+        const std::size_t length = u16(header + 0x10);
+        if (length != 0) samples_end = std::max(samples_end, para_offset(u16(header + 0x0E)) + length);
+    }
+    for (std::size_t i = 0; i < patterns; ++i) {
+        const std::size_t at = para_offset(u16(HEADER_SIZE + orders + 2 * instruments + 2 * i));
+        if (at == 0) continue;
+        if (at + 2 > size || at + u16(at) > size) {
+            cut("pattern", i, at + 2 > size ? at + 2 : at + u16(at));
+            return check;
+        }
+    }
+    if (samples_end > size) {
+        check.warning = "file cut short inside the sample data (" + std::to_string(size) + " of " +
+                        std::to_string(samples_end) + " bytes): the missing part plays as silence";
+    }
+    return check;
 }
 
 bool player_load_module(std::uint16_t segment) {

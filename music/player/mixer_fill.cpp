@@ -22,7 +22,7 @@ std::uint64_t mix_run(Cell* out, std::uint32_t stride, std::uint32_t frames, con
     for (std::uint32_t f = 0; f < frames; ++f) {
         const std::int8_t v = table[data[position >> 16]];
         if constexpr (sizeof(Cell) == 1) {
-            // The narrow sum wraps modulo 256 instead of clipping.
+            // The narrow sum wraps modulo 256 instead of clipping (docs/fidelity.md).
             *out = static_cast<std::uint8_t>(*out + static_cast<std::uint8_t>(v));
         } else {
             *out = static_cast<std::uint16_t>(*out + static_cast<std::uint16_t>(static_cast<std::int16_t>(v)));

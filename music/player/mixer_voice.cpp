@@ -34,7 +34,7 @@ void mixer_note(std::uint8_t channel, bool restart) {
     voice.loop_end = info.loop_end;
 }
 
-// An offset without a note moves the running position at once.
+// An offset without a note moves the running position at once (docs/fidelity.md).
 void mixer_offset_given(std::uint8_t channel) {
     voice_of(channel).position = module_player.channels[channel].sample_offset;
 }

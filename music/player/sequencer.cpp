@@ -93,6 +93,7 @@ void decode_cell(PatternReader& reader) {
         const std::uint8_t param = reader.next();
         ch.command = command;
         if (param != 0) ch.param = param;
+        // Also on channels at or above the channel count (docs/fidelity.md).
         if (command <= CMD_TEMPO) row_effect(n, command, param);
     } else {
         ch.command = 0;

@@ -120,6 +120,8 @@ void start() {
     }
 }
 
+// DMA channel 1 is left unmasked and the speaker gate bits set, as the original leaves them
+// (docs/fidelity.md).
 void stop() {
     PlayerState& s = module_player.state;
     platform::outb(pc::PIC_MASTER_COMMAND, pc::PIC_END_OF_INTERRUPT);
@@ -164,8 +166,6 @@ void poll() {
     s.mixed_up_to = position;
 }
 
-void nothing() {}
-void nothing_for(std::uint8_t) {}
 
 }  // namespace
 
@@ -179,20 +179,20 @@ std::uint8_t* output_ring() { return platform::linear_memory() + output_ring_add
 
 const VoiceOutput SOFTWARE_OUTPUT = {
     .init = init,
-    .module_loaded = nothing,
+    .module_loaded = no_work,
     .start = start,
     .stop = stop,
     .poll = poll,
     .amplification_changed = build_volume_tables,
     .note_off = mixer_stop,
     .note = mixer_note,
-    .volume_given = nothing_for,  // read as it mixes
+    .volume_given = no_work_for,  // read as it mixes
     .offset_given = mixer_offset_given,
     .hold = mixer_stop,
-    .tempo_changed = nothing,  // the ticks follow samples_per_tick
-    .end_of_row = nothing,
+    .tempo_changed = no_work,  // the ticks follow samples_per_tick
+    .end_of_row = no_work,
     .set_pitch = compute_step,
-    .ramp_to_volume = nothing_for,
+    .ramp_to_volume = no_work_for,  // so is the volume of a slide
     .cut = mixer_stop,
     .retrigger = mixer_retrigger,
     .delayed_start = mixer_resume,

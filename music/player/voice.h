@@ -52,6 +52,10 @@ struct VoiceOutput {
     bool (*active)(std::uint8_t channel);
 };
 
+// The entries an output has nothing to do for.
+inline void no_work() {}
+inline void no_work_for(std::uint8_t) {}
+
 extern const VoiceOutput GUS_OUTPUT;
 extern const VoiceOutput SOFTWARE_OUTPUT;
 

@@ -14,6 +14,7 @@
 #include "platform/capture/wav_writer.h"
 #include "platform/clock_host.h"
 #include "platform/host.h"
+#include "platform/refresh_info.h"
 #include "platform/pc/vga.h"
 #include "platform/seek/scene_seek.h"
 #include "platform/sound/sound_choice.h"
@@ -24,14 +25,7 @@ using platform::UNITS_PER_REFRESH;
 using platform::UNITS_PER_SECOND;
 constexpr std::uint32_t WAV_RATE_HZ = platform::AUDIO_RATE_HZ;
 
-struct RefreshInfo {
-    std::uint32_t index = 0;  // k - 1
-    std::uint64_t time_units = 0;
-    std::uint32_t tick_count = 0;
-    std::string scene;
-    const std::uint8_t* pixels = nullptr;  // 64,000 shown indices (after the pixel mask)
-    const pc::DacPalette* palette = nullptr;
-};
+using platform::RefreshInfo;
 
 struct CaptureOptions {
     std::string output_dir;  // empty: write no files

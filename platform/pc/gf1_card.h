@@ -72,6 +72,8 @@ private:
     std::uint64_t timer1_period() const;
     void produce(std::unique_lock<std::mutex>& lock, std::uint64_t until);
     bool render_idle(std::size_t frames, std::uint32_t rate_hz);
+    std::size_t resample(float* out, std::size_t j, std::size_t frames, std::size_t& head, bool connected,
+                         std::uint32_t rate_hz);
     void mix(std::size_t count, std::uint64_t first_time);
     void mix_voice(Voice& voice, float* left, float* right, std::size_t count);
     void fire_timer1(std::unique_lock<std::mutex>& lock);

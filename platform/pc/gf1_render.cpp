@@ -12,9 +12,11 @@
 namespace fl::pc::gf1 {
 namespace {
 
-// Eight voices at full volume, panned hard and playing full-scale data, stay just below full scale:
-// 8 x 0.488 x 0.951 x 0.25 = 0.93.
-constexpr float MASTER_LEVEL = 0.25F;
+// The card's output level, set for music as it is written rather than for the worst case: the
+// soundtrack and most modules peak well below full scale here, at the loudness other players give
+// the same files. Eight voices at full volume, panned hard and playing full-scale data, would reach
+// 8 x 0.488 x 0.951 x 0.65 = 2.4; such sums are clipped at full scale on the way out, never wrapped.
+constexpr float MASTER_LEVEL = 0.65F;
 constexpr std::size_t MAX_CHUNK = 256;  // output samples mixed between looks at the timer
 
 struct Tables {
@@ -205,6 +207,40 @@ bool Card::render_idle(std::size_t frames, std::uint32_t rate_hz) {
     return true;
 }
 
+// Host frames j, j + 1, ... up to the newest output sample's time, from the samples already made;
+// returns the first frame left. The clock is stepped in locals, as nothing in the loop can change it.
+std::size_t Card::resample(float* out, std::size_t j, std::size_t frames, std::size_t& head, bool connected,
+                           std::uint32_t rate_hz) {
+    // Differences of card times are far below 2^63, where a signed conversion to float rounds as an
+    // unsigned one does.
+    const auto to_float = [](std::uint64_t small) { return static_cast<float>(static_cast<std::int64_t>(small)); };
+    const OutputSample* samples = output_.data();
+    const std::uint64_t newest = output_.back().time;
+    std::uint64_t t = host_time_;
+    std::uint32_t phase = host_phase_;
+    std::size_t h = head;
+    for (; j < frames && t < newest; ++j) {
+        while (samples[h + 1].time <= t) ++h;
+        const OutputSample& a = samples[h];
+        const OutputSample& b = samples[h + 1];
+        const float f = to_float(t - a.time) / to_float(b.time - a.time);
+        if (connected) {
+            out[2 * j] += a.left + (b.left - a.left) * f;
+            out[2 * j + 1] += a.right + (b.right - a.right) * f;
+        }
+        t += host_step_;
+        phase += host_step_remainder_;
+        if (phase >= rate_hz) {
+            phase -= rate_hz;
+            ++t;
+        }
+    }
+    host_time_ = t;
+    host_phase_ = phase;
+    head = h;
+    return j;
+}
+
 void Card::render(float* out, std::size_t frames, std::uint32_t rate_hz) {
     if (frames == 0 || rate_hz == 0) return;
     std::unique_lock lock(mutex);
@@ -222,26 +258,12 @@ void Card::render(float* out, std::size_t frames, std::uint32_t rate_hz) {
     const std::uint64_t last_frame_time =
         host_time_ + (frames - 1) * host_step_ + (host_phase_ + (frames - 1) * std::uint64_t{host_step_remainder_}) / rate_hz;
     std::size_t head = 0;
-    for (std::size_t j = 0; j < frames; ++j) {
-        const std::uint64_t t = host_time_;
-        while (output_.back().time <= t) {
+    for (std::size_t j = 0; j < frames;) {
+        while (output_.back().time <= host_time_) {
             produce(lock, last_frame_time);
             if (generation != generation_) return;  // the machine was reset meanwhile
         }
-        while (output_[head + 1].time <= t) ++head;
-        const OutputSample& a = output_[head];
-        const OutputSample& b = output_[head + 1];
-        const float f = static_cast<float>(t - a.time) / static_cast<float>(b.time - a.time);
-        if (connected) {
-            out[2 * j] += a.left + (b.left - a.left) * f;
-            out[2 * j + 1] += a.right + (b.right - a.right) * f;
-        }
-        host_time_ += host_step_;
-        host_phase_ += host_step_remainder_;
-        if (host_phase_ >= rate_hz) {
-            host_phase_ -= rate_hz;
-            ++host_time_;
-        }
+        j = resample(out, j, frames, head, connected, rate_hz);
     }
     output_.erase(output_.begin(), output_.begin() + static_cast<std::ptrdiff_t>(head));
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Vector table, the two interrupt controllers and the interrupt gate (cli/sti) of the emulated PC.
 //
-// Handlers are delivered on whatever thread raises the line (the tick thread, the audio thread, or
-// the main thread on the capture host). The gate is a lock: cli in the main flow takes it, sti gives
+// Handlers are delivered on whatever thread raises the line: the main flow's, as the machine's clock
+// advances inside its host calls, or a thread that renders sound on its own (the module player
+// app's audio device). The gate is a lock: cli in the main flow takes it, sti gives
 // it back, and delivering a handler takes it for the handler's whole run, so a handler never runs
 // while the main flow has interrupts held off, and handlers never overlap. A line raised by the
 // thread that holds the gate is kept pending and delivered when that thread gives the gate back.

@@ -63,6 +63,12 @@ public:
     }
 
     void render(float* out, std::size_t frames, std::uint32_t rate_hz) override {
+        {
+            // Idle (no transfer, speaker off) it would only add zeros: at most the sign of a zero
+            // sum could change, which no output keeps.
+            const std::lock_guard idle_lock(mutex_);
+            if (!playing_ && !speaker_on_) return;
+        }
         const bool took_gate = platform::holds_no_interrupt_gate();
         // The DMA reads the ring the player writes behind it: fetch behind the interrupt gate.
         if (took_gate) platform::cli();

@@ -78,7 +78,7 @@ public:
                 write_component = 0;
                 break;
             case VGA_DAC_DATA: {
-                // The DAC keeps the low 6 bits of each component.
+                // The DAC keeps the low 6 bits of each component (docs/fidelity.md).
                 const std::uint8_t v = value & 0x3F;
                 DacColour& c = state.palette[write_index];
                 (write_component == 0 ? c.red : write_component == 1 ? c.green : c.blue) = v;

@@ -13,6 +13,17 @@ bool SdlAudio::open(std::string& error, bool silent) {
     if (device_ != 0) return true;
     // A silent run keeps the whole audio path, device pacing included, and only drops the output.
     if (silent) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    feed_ = [](std::int16_t* out, std::size_t frames) { platform::render_audio(out, frames, RATE_HZ); };
+    return open_device(error, BUFFER_FRAMES);
+}
+
+bool SdlAudio::open(std::string& error, Feed feed, std::uint16_t buffer_frames) {
+    if (device_ != 0) return true;
+    feed_ = std::move(feed);
+    return open_device(error, buffer_frames);
+}
+
+bool SdlAudio::open_device(std::string& error, std::uint16_t buffer_frames) {
     const QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
@@ -23,7 +34,7 @@ bool SdlAudio::open(std::string& error, bool silent) {
     wanted.freq = static_cast<int>(RATE_HZ);
     wanted.format = AUDIO_S16SYS;
     wanted.channels = 2;
-    wanted.samples = BUFFER_FRAMES;
+    wanted.samples = buffer_frames;
     wanted.callback = &SdlAudio::callback;
     wanted.userdata = this;
     SDL_AudioSpec obtained{};
@@ -36,6 +47,7 @@ bool SdlAudio::open(std::string& error, bool silent) {
         subsystem_started_ = false;
         return false;
     }
+    buffer_frames_ = obtained.samples;
     SDL_PauseAudioDevice(device_, 0);
     return true;
 }
@@ -52,11 +64,15 @@ void SdlAudio::close() {
     }
 }
 
+void SdlAudio::pause(bool paused) {
+    if (device_ != 0) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+}
+
 void SdlAudio::callback(void* self, std::uint8_t* stream, int bytes) {
     auto* audio = static_cast<SdlAudio*>(self);
     const std::size_t frames = static_cast<std::size_t>(bytes) / (2 * sizeof(std::int16_t));
     // SDL hands out a byte buffer aligned for its sample format.
-    platform::render_audio(reinterpret_cast<std::int16_t*>(stream), frames, RATE_HZ);
+    audio->feed_(reinterpret_cast<std::int16_t*>(stream), frames);
     audio->frames_rendered_.fetch_add(frames, std::memory_order_relaxed);
 }
 

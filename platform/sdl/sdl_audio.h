@@ -1,8 +1,11 @@
 #pragma once
-// The SDL audio device, 44,100 Hz stereo 16-bit, fed from platform::render_audio on SDL's audio
-// thread. Shared by the demo's SDL host and the module player app.
+// The SDL audio device, 44,100 Hz stereo 16-bit, filled on SDL's audio thread by a feed: the
+// demo's SDL host drains the ring its clock renders into; the module player app lets the device
+// pull the sound card (platform::render_audio) directly.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace fl::sdl {
@@ -11,6 +14,8 @@ class SdlAudio {
 public:
     static constexpr std::uint32_t RATE_HZ = 44100;
     static constexpr std::uint16_t BUFFER_FRAMES = 1024;  // about 23 ms per callback
+    // Fills `frames` interleaved stereo frames; runs on SDL's audio thread.
+    using Feed = std::function<void(std::int16_t* out, std::size_t frames)>;
 
     SdlAudio() = default;
     ~SdlAudio();
@@ -21,15 +26,25 @@ public:
     // samples are still rendered at the device's pace (so the sound card's interrupts keep their
     // time) but go to SDL's null driver. False, with the reason in `error`, when no device opens.
     bool open(std::string& error, bool silent = false);
+    // The device filled by `feed`, `buffer_frames` per callback.
+    bool open(std::string& error, Feed feed, std::uint16_t buffer_frames);
     // Stops the callback and closes the device; safe to call twice.
     void close();
     bool is_open() const { return device_ != 0; }
+    // Holds the device (and so the sound card's time) still, or lets it run again.
+    void pause(bool paused);
     // Stereo frames handed to the device so far.
     std::uint64_t frames_rendered() const { return frames_rendered_.load(std::memory_order_relaxed); }
+    // The device's own buffer, in frames: sound handed over and not yet heard.
+    std::uint32_t buffer_frames() const { return buffer_frames_; }
 
 private:
     static void callback(void* self, std::uint8_t* stream, int bytes);
 
+    bool open_device(std::string& error, std::uint16_t buffer_frames);
+
+    Feed feed_;
+    std::uint32_t buffer_frames_ = 0;
     std::uint32_t device_ = 0;
     bool subsystem_started_ = false;
     std::atomic<std::uint64_t> frames_rendered_{0};

@@ -3,12 +3,15 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/console.h"
-#include "platform/sdl/quiet_stderr.h"
 #include "platform/pc/keyboard.h"
+#include "platform/pc/ports.h"
+#include "platform/pc/vga.h"
+#include "platform/sdl/quiet_stderr.h"
 #include "platform/sdl/scancodes.h"
 
 namespace fl::sdl {
@@ -16,6 +19,8 @@ namespace {
 
 // SDL falls back to drivers that draw into memory when it finds no display; they show nothing, so
 // take them only when asked for by name (SDL_VIDEODRIVER, as the tests do).
+constexpr std::size_t AUDIO_FRAMES_PER_REFRESH = platform::AUDIO_RATE_HZ / pc::REFRESH_HZ;
+
 bool shows_a_picture(const char* driver) {
     if (std::getenv("SDL_VIDEODRIVER")) return true;
     const std::string name = driver ? driver : "";
@@ -24,7 +29,12 @@ bool shows_a_picture(const char* driver) {
 
 }  // namespace
 
-SdlHost::SdlHost(const SdlOptions& options) : options_(options) {}
+SdlHost::SdlHost(SdlOptions options)
+    : options_(std::move(options)),
+      ring_(AUDIO_CAPACITY_REFRESHES * AUDIO_FRAMES_PER_REFRESH, AUDIO_START_REFRESHES * AUDIO_FRAMES_PER_REFRESH),
+      shown_(platform::VIDEO_MEMORY_SIZE) {
+    clock_.set_audio_sink(&outlet_);
+}
 
 SdlHost::~SdlHost() { close(); }
 
@@ -53,24 +63,30 @@ bool SdlHost::open(std::string& error) {
         error = "cannot open a window (" + reason + "); use --capture DIR to run without one";
         return false;
     }
-    if (!audio_.open(reason, options_.silent)) {
-        error = "cannot open an audio device (" + reason +
-                "); use --silent to run without sound, or --capture DIR to write the sound to a file";
-        return false;
+    if (!options_.silent) {
+        auto drain = [this](std::int16_t* out, std::size_t frames) { ring_.read(out, frames); };
+        if (!audio_.open(reason, drain, AUDIO_DEVICE_FRAMES)) {
+            error = "cannot open an audio device (" + reason +
+                    "); use --silent to run without sound, or --capture DIR to write the sound to a file";
+            return false;
+        }
     }
+    pacer_.anchor();
     return true;
 }
 
 void SdlHost::close() {
-    // The tick thread may be waiting for the interrupt gate: never join it while holding the gate.
-    if (!platform::holds_no_interrupt_gate()) platform::sti();
     audio_.close();
-    ticks_.stop();
     window_.close();
     if (video_started_) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         video_started_ = false;
     }
+}
+
+void SdlHost::SoundOutlet::write(const std::int16_t* samples, std::size_t frames) {
+    if (host_.options_.on_audio) host_.options_.on_audio(samples, frames);
+    if (host_.audio_.is_open()) host_.ring_.write(samples, frames);
 }
 
 void SdlHost::handle_event(const SDL_Event& event) {
@@ -123,45 +139,79 @@ void SdlHost::video_mode_changed(std::uint8_t mode) {
         window_.hide();
     }
     pump_events();
+    // A window takes a while to open; the machine's mode switch takes no time.
+    pacer_.anchor();
+}
+
+void SdlHost::wait_while_paused() {
+    if (!pacer_.paused()) return;
+    while (pacer_.paused()) {
+        pump_events();
+        if (close_requested_) pacer_.resume();
+        window_.show_picture();
+        WallPacer::sleep_until(WallPacer::Wall::now() + std::chrono::nanoseconds(1000000000 / pc::REFRESH_HZ));
+    }
 }
 
 void SdlHost::wait_vertical_retrace() {
     pump_events();
     leave_if_closed();
-    const std::uint64_t k = clock_.refreshes_by(RefreshClock::Clock::now()) + 1;
-    RefreshClock::wait_until(clock_.refresh_time(k));
-    presented_since_wait_ = false;
-    window_.show_picture();
-    last_shown_refresh_ = k;
+    wait_while_paused();
+    const std::uint64_t k = pacer_.wait_for_next_refresh();
+    clock_.note_retrace_wait();
+    refresh_reached(k);
     pump_events();
 }
+
+void SdlHost::refresh_reached(std::uint64_t k) {
+    if (!pacer_.fast_forwarding()) {
+        window_.show_picture();
+        last_shown_refresh_ = k;
+        sample_latency();
+    }
+    if (!options_.on_refresh) return;
+    const pc::VgaState vga = pc::vga_state();
+    pc::apply_pel_mask(platform::video_memory(), vga.pel_mask, shown_.data(), shown_.size());
+    options_.on_refresh({static_cast<std::uint32_t>(k - 1), clock_.now(), platform::reported_tick_count(), scene_,
+                         shown_.data(), &vga.palette});
+}
+
+void SdlHost::sample_latency() {
+    if (!audio_.is_open() || !ring_.playing()) return;
+    const double frames = static_cast<double>(ring_.queued_frames() + audio_.buffer_frames());
+    const double ms = frames * 1000.0 / SdlAudio::RATE_HZ;
+    if (latency_.samples == 0 || ms < latency_.min_ms) latency_.min_ms = ms;
+    if (latency_.samples == 0 || ms > latency_.max_ms) latency_.max_ms = ms;
+    ++latency_.samples;
+    latency_sum_ms_ += ms;
+    latency_.mean_ms = latency_sum_ms_ / static_cast<double>(latency_.samples);
+}
+
+AudioLatency SdlHost::audio_latency() const { return latency_; }
 
 void SdlHost::before_present() {
     pump_events();
     leave_if_closed();
-    if (presented_since_wait_ && !options_.unpaced) wait_vertical_retrace();
+    if (clock_.present_must_wait() && !options_.unpaced) wait_vertical_retrace();
 }
 
 void SdlHost::after_present() {
-    presented_since_wait_ = true;
+    clock_.note_present();
     if (!options_.unpaced) return;
     // Unpaced frames never wait for a refresh, but the display still shows video memory at each one.
-    const std::uint64_t refresh = clock_.refreshes_by(RefreshClock::Clock::now());
-    if (refresh > last_shown_refresh_) {
+    if (pacer_.follow_wall_clock() && clock_.refreshes_begun() > last_shown_refresh_) {
         window_.show_picture();
-        last_shown_refresh_ = refresh;
+        last_shown_refresh_ = clock_.refreshes_begun();
     }
 }
 
-bool SdlHost::in_vertical_retrace() { return clock_.in_retrace(RefreshClock::Clock::now()); }
-
-std::uint64_t SdlHost::timer_input_clocks() { return clock_.timer_input_clocks(RefreshClock::Clock::now()); }
-
-void SdlHost::tick_divisor_changed(std::uint32_t divisor) { ticks_.set_divisor(divisor); }
-
-// --no-sound: the set-up question is declined before it is shown.
 platform::ConsoleKey SdlHost::read_console_key() {
-    return options_.sound == platform::SoundChoice::none ? platform::DECLINE_KEY : platform::read_terminal_key();
+    // --no-sound: the set-up question is declined before it is shown.
+    if (options_.sound == platform::SoundChoice::none) return platform::DECLINE_KEY;
+    const platform::ConsoleKey key = platform::read_terminal_key();
+    // The machine waits for the key outside time: no tick, no sound for however long it took.
+    pacer_.anchor();
+    return key;
 }
 
 void SdlHost::console_print(std::string_view text) {

@@ -1,18 +1,32 @@
 #pragma once
-// The SDL2 host: a window, the real keyboard, the audio device and wall-clock time.
+// The SDL2 host: a window, the real keyboard, the audio device, and the machine's clock paced to
+// the wall clock (platform/sdl/wall_pacer.h). The emulation renders its sound on the clock into a
+// small ring that the audio device drains.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/audio_ring.h"
 #include "platform/host.h"
-#include "platform/sdl/refresh_clock.h"
+#include "platform/refresh_info.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_window.h"
+#include "platform/sdl/wall_pacer.h"
 #include "platform/sound/sound_choice.h"
-#include "platform/tick_thread.h"
+#include "platform/virtual_time.h"
 
 union SDL_Event;
 
 namespace fl::sdl {
+
+// The ring's sizes, in refreshes of sound (630 frames each): playback starts (and starts again
+// after running dry) with START queued, and the oldest sound goes beyond CAPACITY.
+constexpr std::size_t AUDIO_START_REFRESHES = 2;
+constexpr std::size_t AUDIO_CAPACITY_REFRESHES = 4;
+constexpr std::uint16_t AUDIO_DEVICE_FRAMES = 512;
 
 struct SdlOptions {
     bool fullscreen = false;
@@ -20,18 +34,31 @@ struct SdlOptions {
     int window_height = 0;
     bool unpaced = false;
     bool square_pixels = false;  // no 4:3 correction
-    bool silent = false;         // audio rendered at the device's pace but not played
+    bool silent = false;         // no audio device: the sound is rendered on the clock and discarded
     platform::SoundChoice sound = platform::SoundChoice::card;  // see emulated_environment
+    // Called at every refresh a retrace wait reaches, before it returns (tests, tools).
+    std::function<void(const platform::RefreshInfo&)> on_refresh;
+    // Sees every block of sound the clock renders, in order, as it goes to the device.
+    std::function<void(const std::int16_t* samples, std::size_t frames)> on_audio;
+};
+
+// Sound queued ahead of what is heard (ring + device buffer), sampled at each shown refresh once
+// playback has started.
+struct AudioLatency {
+    std::uint64_t samples = 0;
+    double mean_ms = 0;
+    double min_ms = 0;
+    double max_ms = 0;
 };
 
 class SdlHost final : public platform::Host {
 public:
-    explicit SdlHost(const SdlOptions& options);
+    explicit SdlHost(SdlOptions options);
     ~SdlHost() override;
 
     // Video, then the window (hidden until mode 13h), then audio. False with a one-line message.
     bool open(std::string& error);
-    // Stops the tick thread and the audio device and closes the window. Safe to call twice.
+    // Stops the audio device and closes the window. Safe to call twice.
     void close();
 
     // What each refresh does: video memory through the pixel mask and the DAC onto the window.
@@ -40,40 +67,65 @@ public:
     // Handles one SDL event as the waits do.
     void handle_event(const SDL_Event& event);
 
+    // The clock and its pacing, for a viewer: pause and resume, fast-forward to a refresh.
+    const platform::VirtualTime& clock() const { return clock_; }
+    WallPacer& pacer() { return pacer_; }
+    AudioLatency audio_latency() const;
+    const platform::AudioRing& audio_ring() const { return ring_; }
+
     // platform::Host
     void video_mode_changed(std::uint8_t mode) override;
     void wait_vertical_retrace() override;
     void before_present() override;
     void after_present() override;
-    bool in_vertical_retrace() override;
-    std::uint64_t timer_input_clocks() override;
-    void tick_divisor_changed(std::uint32_t divisor) override;
+    bool in_vertical_retrace() override { return clock_.in_retrace(); }
+    std::uint64_t timer_input_clocks() override { return clock_.timer_input_clocks(); }
+    void tick_divisor_changed(std::uint32_t divisor) override { clock_.load_tick_divisor(divisor); }
     platform::ConsoleKey read_console_key() override;
     void console_print(std::string_view text) override;
     void console_clear() override;
     std::string environment_block() override;
+    void scene_changed(std::string_view label) override { scene_ = std::string(label); }
     [[noreturn]] void exit(int status) override;
 
 private:
+    // The clock's sound: to the tap, and to the ring when there is a device.
+    class SoundOutlet final : public platform::AudioSink {
+    public:
+        explicit SoundOutlet(SdlHost& host) : host_(host) {}
+        void write(const std::int16_t* samples, std::size_t frames) override;
+
+    private:
+        SdlHost& host_;
+    };
+
     void pump_events();
     void leave_if_closed();
+    void wait_while_paused();
+    void refresh_reached(std::uint64_t k);
+    void sample_latency();
 
     SdlOptions options_;
-    RefreshClock clock_;
-    platform::TickThread ticks_;
+    platform::VirtualTime clock_;
+    WallPacer pacer_{clock_};
+    platform::AudioRing ring_;
+    SoundOutlet outlet_{*this};
     SdlWindow window_;
     SdlAudio audio_;
     bool video_started_ = false;
     std::uint64_t last_shown_refresh_ = 0;
-    bool presented_since_wait_ = false;
     bool close_requested_ = false;
     bool quit_thrown_ = false;
     bool sound_reported_ = false;
+    std::string scene_ = "0";
+    std::vector<std::uint8_t> shown_;
+    AudioLatency latency_;
+    double latency_sum_ms_ = 0;
 };
 
 // Null, with a one-line message in `error`, when no display or no audio device can be had.
 std::unique_ptr<platform::Host> make_sdl_host(const SdlOptions& options, std::string& error);
-// Stops the host's threads and closes the window and audio device.
+// Closes the window and audio device.
 void close_sdl_host(platform::Host& host);
 
 }  // namespace fl::sdl

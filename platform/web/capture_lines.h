@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/pc/vga.h"
+#include "platform/web/checksum.h"
 
 namespace fl::web {
 
@@ -22,14 +23,19 @@ public:
     std::string audio_line() const;
 
 private:
-    static constexpr std::size_t PICTURE_BYTES = 64000 + 768;
+    static constexpr std::size_t WIDTH = 320;
+    static constexpr std::size_t HEIGHT = 200;
+
+    std::uint32_t picture_register(const std::uint8_t* shown);
 
     std::string lines_;
-    // The last picture and its CRC: still pictures (text pages, the closing) are not summed again.
-    std::array<std::uint8_t, PICTURE_BYTES> picture_{};
-    std::array<std::uint8_t, PICTURE_BYTES> last_picture_{};
-    std::uint32_t last_crc_ = 0;
+    std::array<std::uint8_t, WIDTH * HEIGHT> masked_{};
+    // The last picture and each row's CRC register from 0: rows that did not change are not summed
+    // again (most refreshes redraw only part of the screen).
+    std::array<std::uint8_t, WIDTH * HEIGHT> last_{};
+    std::array<std::uint32_t, HEIGHT> row_registers_{};
     bool have_last_ = false;
+    CrcShift row_shift_{WIDTH};
     std::uint32_t audio_crc_ = 0;
     std::uint64_t audio_frames_ = 0;
 };

@@ -121,9 +121,10 @@ TEST_F(Gf1Test, OutputLevelFollowsTheVolumeRegister) {
     write16(0x09, 0xE028);
     const float half = left_of(render(200)).back();
     EXPECT_NEAR(half / loud, 0.25195 / 0.48828, 1e-4);
-    // Eight such voices panned to one side stay inside full scale, but not far inside.
-    EXPECT_LT(loud * 8, 1.0F);
-    EXPECT_GT(loud * 8, 0.8F);
+    // The master level is set for music: a full-scale voice at full volume, panned hard, gives about
+    // a third of full scale, so three stay inside it and louder sums are clipped on the way out.
+    EXPECT_NEAR(loud, 0.488F * 0.65F * 127.0F / 128.0F, 0.005F);
+    EXPECT_LT(loud * 3, 1.0F);
 }
 
 TEST_F(Gf1Test, RampsMoveTheVolumeSmoothlyToTheirBound) {

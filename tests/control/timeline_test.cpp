@@ -44,6 +44,13 @@ std::uint32_t first_refresh_of(fl::Stage stage) {
     return 0;
 }
 
+// How many refreshes a stage lasts in an undisturbed run.
+std::uint32_t refreshes_in(fl::Stage stage) {
+    std::uint32_t count = 0;
+    for (const TraceRow& r : reference_run()) count += r.scene == fl::stage_info(stage).label;
+    return count;
+}
+
 struct Observed {
     std::int32_t text_count = 0;
     fl::pc::VgaState vga;
@@ -68,7 +75,11 @@ TEST(Timeline, ScenesRunInOrderAndEndAtTheirThresholds) {
     std::map<std::string, fl::testing::SceneSpan> by_scene;
     for (const auto& s : spans) by_scene[s.scene] = s;
     EXPECT_EQ(by_scene["0"].count, 30U);
-    for (const char* change : {"9-10", "10-11", "14-15", "15-16"}) EXPECT_EQ(by_scene[change].count, 2U) << change;
+    for (const fl::Stage change : {fl::Stage::change_9_10, fl::Stage::change_10_11, fl::Stage::change_14_15,
+                                   fl::Stage::change_15_16}) {
+        const std::string label(fl::stage_info(change).label);
+        EXPECT_EQ(by_scene[label].count, 2U) << label;
+    }
     // The closing sequence: one refresh to pace its first present after scene 17's, then 70 waits on
     // page 11 and 70 typed frames.
     EXPECT_EQ(by_scene["closing"].count, 141U);
@@ -167,8 +178,8 @@ TEST(Timeline, ALateSceneRunsItsEntryAndExactlyOneFrame) {
     for (const auto& s : spans) counts[s.scene] = s.count;
     EXPECT_EQ(counts["4"], 1U);
     EXPECT_GT(counts["5"], 0U);
-    EXPECT_LT(counts["5"], 269U);
-    EXPECT_EQ(counts["6"], 269U);
+    EXPECT_LT(counts["5"], refreshes_in(fl::Stage::scene_5));
+    EXPECT_EQ(counts["6"], refreshes_in(fl::Stage::scene_6));
 }
 
 TEST(StartUpAndShutdown, NaturalEndRestoresTextModeThenTheClock) {

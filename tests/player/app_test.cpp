@@ -3,13 +3,18 @@
 
 #include "support/command.h"
 
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "module_builder.h"
@@ -31,11 +36,50 @@ std::string write_file(const std::string& name, const std::vector<std::uint8_t>&
     return path;
 }
 
+std::vector<char> read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::uint32_t le32(const std::vector<char>& b, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(b.at(at + static_cast<std::size_t>(i)));
+    return v;
+}
+
+std::vector<std::uint8_t> soundtrack() {
+    std::ifstream in(FL_SOURCE_DIR "/data/module.s3m", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A module that holds one looping tone for `rows` rows and then goes back to its start.
+std::string tone_module(const std::string& name, int rows, std::uint8_t speed = 6, std::uint8_t tempo = 125) {
+    ModuleBuilder m;
+    m.speed = speed;
+    m.tempo = tempo;
+    m.instruments[0].length = 4000;
+    m.instruments[0].loop = true;
+    m.instruments[0].loop_end = 4000;
+    m.instruments[0].fill = 0xC0;
+    m.patterns[0] = {note(0, 0x40, 1)};
+    m.patterns[0].resize(static_cast<std::size_t>(rows));
+    m.patterns[0].back() = effect(0, 3, 0);  // pattern break on the last row
+    return write_file(name, m.build());
+}
+
 TEST(FirstlightPlay, BadInputGetsOneLineAndStatus2) {
     ModuleBuilder no_pattern;
     no_pattern.orders = {0xFE, 0xFF};
     std::vector<std::uint8_t> many_orders = ModuleBuilder{}.build();
     many_orders[0x21] = 0x10;
+    std::vector<std::uint8_t> unsigned_module = ModuleBuilder{}.build();
+    unsigned_module[0x2C] = 'X';
+    std::vector<std::uint8_t> noise(3000);
+    std::srand(13);
+    for (std::uint8_t& b : noise) b = static_cast<std::uint8_t>(std::rand());
+    std::vector<std::uint8_t> cut = soundtrack();
+    cut.resize(2000);
+    const std::string good = tone_module("good.s3m", 2);
     struct Case {
         std::string arguments;
         std::string message;
@@ -45,15 +89,23 @@ TEST(FirstlightPlay, BadInputGetsOneLineAndStatus2) {
         {"--bogus x.s3m", "unknown option '--bogus'"},
         {"--seconds", "--seconds needs a value"},
         {"--seconds -3 x.s3m", "--seconds wants a positive number"},
-        {"a.s3m b.s3m", "only one module file"},
         {"/nonexistent/x.s3m", "/nonexistent/x.s3m: No such file or directory"},
+        {write_file("unsigned.s3m", unsigned_module), "not an S3M module"},
+        {write_file("noise.s3m", noise), "not an S3M module"},
+        {write_file("cut.s3m", cut), "file cut short: instrument"},
+        {"--stereo " + good, "--stereo sets the software mixer"},
+        {"--wide " + good, "--wide sets the software mixer"},
+        {"--amplification 9 " + good, "--amplification sets the software mixer"},
+        {"--wav " FL_BINARY_DIR " " + good, FL_BINARY_DIR ": cannot write the file: Is a directory"},
         {write_file("empty.s3m", {}), "file too short for an S3M header"},
         {write_file("orders.s3m", many_orders), "order list longer than 256 entries"},
         {write_file("nopattern.s3m", no_pattern.build()), "order list holds no playable pattern"},
     };
     for (const Case& c : cases) {
+        std::filesystem::remove(FL_BINARY_DIR "/unused.tsv");
         const fl::testing::CommandResult r = run("--trace " FL_BINARY_DIR "/unused.tsv " + c.arguments);
         EXPECT_EQ(r.status, 2) << c.arguments;
+        EXPECT_FALSE(std::filesystem::exists(FL_BINARY_DIR "/unused.tsv")) << c.arguments;
         EXPECT_EQ(r.output.rfind("firstlight-play: ", 0), 0U) << c.arguments << ": " << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.arguments << ": " << r.output;
         EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << c.arguments << ": " << r.output;
@@ -101,6 +153,141 @@ TEST(FirstlightPlay, RendersAWavWithSound) {
         peak = std::max(peak, std::abs(v));
     }
     EXPECT_GT(peak, 1000);
+}
+
+TEST(FirstlightPlay, AFileCutInsideItsSamplesPlaysWithAWarning) {
+    std::vector<std::uint8_t> cut = soundtrack();
+    cut.resize(cut.size() - 4000);
+    const std::string path = write_file("cut_samples.s3m", cut);
+    const fl::testing::CommandResult r = run("--seconds 0.2 --wav " FL_BINARY_DIR "/cut.wav " + path);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("firstlight-play: " + path + ": warning: file cut short inside the sample data"),
+              std::string::npos)
+        << r.output;
+}
+
+// Every device's render ends where its song does: what a software device has mixed ahead of its
+// output is played out, not dropped.
+TEST(FirstlightPlay, EveryDeviceRendersTheWholeSong) {
+    // 4 rows of speed 6 at tempo 150: 24 ticks of 1/60 s on the mixer, 0.4 s.
+    const std::string module = tone_module("whole.s3m", 4, 6, 150);
+    for (const char* device : {"gus", "sb", "sbpro", "lpt", "speaker", "opl"}) {
+        const std::string wav = FL_BINARY_DIR "/whole.wav";
+        const fl::testing::CommandResult r = run(std::string("--device ") + device + " --wav " + wav + " " + module);
+        ASSERT_EQ(r.status, 0) << device << ": " << r.output;
+        const std::vector<char> bytes = read_bytes(wav);
+        ASSERT_GT(bytes.size(), 44U) << device;
+        const double seconds = static_cast<double>(bytes.size() - 44) / 4.0 / 44100.0;
+        EXPECT_NEAR(seconds, 0.4, 0.015) << device;
+    }
+}
+
+// The stop signals end the run at once with 128 + the signal's number, the status line ended.
+TEST(FirstlightPlay, StopSignalsEndLivePlayAndRendersWithTheirStatus) {
+    const std::string module = tone_module("signals.s3m", 64);
+    const std::string wav = FL_BINARY_DIR "/signals.wav";
+    const std::string out = FL_BINARY_DIR "/signals.out";
+    struct Case {
+        int signal_number;
+        int status;
+        bool render;
+    };
+    for (const Case c : {Case{SIGINT, 130, false}, Case{SIGTERM, 143, false}, Case{SIGHUP, 129, false},
+                         Case{SIGINT, 130, true}, Case{SIGTERM, 143, true}}) {
+        std::filesystem::remove(wav);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::freopen(out.c_str(), "w", stdout);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            if (c.render) {
+                execl(PLAYER.c_str(), PLAYER.c_str(), "--repeat", "0", "--seconds", "600", "--wav", wav.c_str(),
+                      module.c_str(), static_cast<char*>(nullptr));
+            } else {
+                execl(PLAYER.c_str(), PLAYER.c_str(), module.c_str(), static_cast<char*>(nullptr));
+            }
+            _exit(127);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.render ? 100 : 500));
+        const auto sent = std::chrono::steady_clock::now();
+        kill(child, c.signal_number);
+        int status = 0;
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() - sent > std::chrono::seconds(5)) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const auto waited = std::chrono::steady_clock::now() - sent;
+        ASSERT_TRUE(WIFEXITED(status)) << c.signal_number;
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << c.signal_number;
+        EXPECT_LT(waited, std::chrono::milliseconds(300)) << c.signal_number;
+        const std::vector<char> printed = read_bytes(out);
+        ASSERT_FALSE(printed.empty());
+        EXPECT_EQ(printed.back(), '\n') << c.signal_number;
+        if (c.render) {
+            // The header gives the sizes of what was written before the signal.
+            const std::vector<char> bytes = read_bytes(wav);
+            ASSERT_GT(bytes.size(), 44U + 44100U * 4U) << "interrupted too late or too early";
+            EXPECT_EQ(le32(bytes, 4), bytes.size() - 8);
+            EXPECT_EQ(le32(bytes, 40), bytes.size() - 44);
+        }
+    }
+}
+
+// Without a terminal, live play prints only its last status line: the row being heard, not the one
+// read ahead of it, nor the one a software device has mixed ahead of its output.
+TEST(FirstlightPlay, TheStatusLineShowsTheRowBeingHeard) {
+    // Rows of 20 ticks, 0.4 s: one second in, row 2 is playing and row 3 is read at 1.2 s.
+    const std::string module = tone_module("rows.s3m", 64, 20);
+    for (const char* device : {"gus", "sb"}) {
+        const fl::testing::CommandResult r =
+            fl::testing::run_command(std::string("SDL_AUDIODRIVER=dummy ") + PLAYER + " --seconds 1 --device " + device +
+                                     " " + module + " 2>/dev/null | tail -n 1");
+        EXPECT_EQ(r.output, "order 0/2  pattern 0  row 2  speed 20  tempo 125  0:00/0:01\n") << device;
+    }
+}
+
+// --repeat plays the song again from where it loops, several files play in turn, and "-" writes
+// the same WAV to standard output (its sizes left open, as a stream's are).
+TEST(FirstlightPlay, RepeatsFilesInTurnAndStandardOutput) {
+    const std::string one = tone_module("turn1.s3m", 4, 6, 150);  // 0.4 s
+    const std::string two = tone_module("turn2.s3m", 8, 6, 150);  // 0.8 s
+    const std::string wav = FL_BINARY_DIR "/turn.wav";
+    struct Case {
+        std::string arguments;
+        double seconds;
+    };
+    const Case cases[] = {
+        {one, 0.4}, {"--repeat 3 " + one, 1.2}, {one + " " + two, 1.2}, {"--repeat 0 --seconds 1 " + one, 1.0}};
+    for (const Case& c : cases) {
+        const fl::testing::CommandResult r = run("--wav " + wav + " " + c.arguments);
+        ASSERT_EQ(r.status, 0) << c.arguments << ": " << r.output;
+        const std::vector<char> bytes = read_bytes(wav);
+        EXPECT_NEAR(static_cast<double>(bytes.size() - 44) / 4.0 / 44100.0, c.seconds, 0.02) << c.arguments;
+        EXPECT_EQ(le32(bytes, 40), bytes.size() - 44) << c.arguments;
+    }
+    const std::vector<char> file = read_bytes(wav);
+    const fl::testing::CommandResult r =
+        fl::testing::run_command("(" + PLAYER + " --repeat 0 --seconds 1 --wav - " + one + " 2>/dev/null)");
+    ASSERT_EQ(r.output.size(), file.size());
+    EXPECT_EQ(r.output.substr(44), std::string(file.begin() + 44, file.end()));
+    EXPECT_EQ(le32({r.output.begin(), r.output.end()}, 40), 0xFFFFFFFFU);
+}
+
+TEST(FirstlightPlay, AFailedWriteLeavesNoFiles) {
+    const std::string module = tone_module("full.s3m", 64);
+    const std::string wav = FL_BINARY_DIR "/full.wav";
+    const std::string trace = FL_BINARY_DIR "/full.tsv";
+    // A file size limit of 64 blocks of 512 bytes: the WAV passes it at once.
+    const fl::testing::CommandResult r =
+        fl::testing::run_command("ulimit -f 64; " + PLAYER + " --wav " + wav + " --trace " + trace + " " + module);
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_NE(r.output.find("firstlight-play: " + wav + ": write error: File too large"), std::string::npos) << r.output;
+    EXPECT_FALSE(std::filesystem::exists(wav));
+    EXPECT_FALSE(std::filesystem::exists(trace));
 }
 
 }  // namespace

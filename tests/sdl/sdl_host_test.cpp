@@ -43,19 +43,26 @@ TEST(PictureRect, ScalesByWholeMultiplesWhereTheyFitAndKeepsTheShape) {
     }
 }
 
-TEST(RefreshClock, RefreshesComeAtSeventyHertzWithAShortRetraceAtTheirStart) {
-    const RefreshClock::Clock::time_point start{};
-    const RefreshClock clock(start);
-    for (const std::uint64_t k : {1ULL, 2ULL, 69ULL, 70ULL, 252000ULL}) {
-        const auto t = clock.refresh_time(k);
-        EXPECT_EQ(clock.refreshes_by(t), k);
-        EXPECT_EQ(clock.refreshes_by(t - std::chrono::nanoseconds(1)), k - 1);
-        EXPECT_TRUE(clock.in_retrace(t));
-        EXPECT_FALSE(clock.in_retrace(t + std::chrono::microseconds(250)));
-        EXPECT_FALSE(clock.in_retrace(t - std::chrono::nanoseconds(1)));
+TEST(WallPacer, OneVirtualSecondIsOneWallSecondFromTheAnchor) {
+    platform::VirtualTime clock;
+    clock.advance_to(platform::refresh_time(5));
+    WallPacer pacer(clock);
+    const WallPacer::Wall::time_point start{std::chrono::seconds(100)};
+    pacer.anchor(start);
+    using std::chrono::nanoseconds;
+    EXPECT_EQ(pacer.wall_time_of(platform::refresh_time(5)), start);
+    EXPECT_EQ(pacer.wall_time_of(platform::refresh_time(75)) - start, std::chrono::seconds(1));
+    EXPECT_EQ(pacer.wall_time_of(platform::refresh_time(6)) - start, nanoseconds(1000000000 / 70));
+    EXPECT_EQ(pacer.wall_time_of(0), start);  // before the anchor
+    EXPECT_EQ(pacer.virtual_time_at(start + std::chrono::seconds(10)),
+              platform::refresh_time(5) + 10 * platform::UNITS_PER_SECOND);
+    EXPECT_EQ(pacer.virtual_time_at(start - std::chrono::seconds(1)), platform::refresh_time(5));
+    // Rounding never moves a refresh's wall time past the virtual time it stands for.
+    for (std::uint64_t k = 6; k < 300; ++k) {
+        EXPECT_LE(pacer.virtual_time_at(pacer.wall_time_of(platform::refresh_time(k))), platform::refresh_time(k));
+        EXPECT_GE(pacer.virtual_time_at(pacer.wall_time_of(platform::refresh_time(k)) + nanoseconds(1)),
+                  platform::refresh_time(k));
     }
-    EXPECT_EQ(clock.refresh_time(70) - start, std::chrono::seconds(1));
-    EXPECT_EQ(clock.timer_input_clocks(start + std::chrono::seconds(10)), 11931820U);
 }
 
 TEST(Scancodes, PcMakeCodes) {
@@ -219,20 +226,85 @@ TEST_F(SdlHostTest, ExitThrowsTheStatus) {
     }
 }
 
-TEST_F(SdlHostTest, TheTimerDivisorDrivesIrq0) {
-    static std::atomic<int> ticks{0};
-    ticks.store(0);
-    platform::set_interrupt_vector(platform::irq_vector(0), [] { ticks.fetch_add(1); });
-    const Clock::time_point t0 = Clock::now();
+std::atomic<int> irq0_ticks{0};
+void count_irq0() { irq0_ticks.fetch_add(1); }
+
+// Loads channel 0 with `divisor` at the clock's present time.
+void load_timer(std::uint16_t divisor) {
     platform::outb(0x43, 0x36);
-    platform::outb(0x40, 1193 & 0xFF);  // about 1,000 ticks per second
-    platform::outb(0x40, 1193 >> 8);
-    std::this_thread::sleep_for(milliseconds(150));
-    EXPECT_NEAR(ticks.load(), seconds_since(t0) * 1000.15, 15.0);
+    platform::outb(0x40, static_cast<std::uint8_t>(divisor & 0xFF));
+    platform::outb(0x40, static_cast<std::uint8_t>(divisor >> 8));
+}
+
+TEST_F(SdlHostTest, TicksFollowTheClockToEachRefreshExactly) {
+    irq0_ticks.store(0);
+    platform::set_interrupt_vector(platform::irq_vector(0), count_irq0);
+    load_timer(1193);  // about 1,000 ticks per second
+    const std::uint64_t loaded_at = host_->clock().now();
+    for (int i = 0; i < 10; ++i) host_->wait_vertical_retrace();
+    const std::uint64_t period = 1193 * platform::UNITS_PER_TIMER_CLOCK;
+    EXPECT_EQ(static_cast<std::uint64_t>(irq0_ticks.load()), (host_->clock().now() - loaded_at) / period);
     close_sdl_host(*made_);
-    const int after_close = ticks.load();
+    const int after_close = irq0_ticks.load();
     std::this_thread::sleep_for(milliseconds(20));
-    EXPECT_EQ(ticks.load(), after_close) << "ticks after the host was closed";
+    EXPECT_EQ(irq0_ticks.load(), after_close) << "ticks after the host was closed";
+}
+
+TEST_F(SdlHostTest, FarBehindTheWallClockTheClockCatchesUpWithEveryTickAndDropsRefreshes) {
+    irq0_ticks.store(0);
+    platform::set_interrupt_vector(platform::irq_vector(0), count_irq0);
+    load_timer(35829);
+    host_->wait_vertical_retrace();
+    const std::uint64_t k0 = host_->clock().refreshes_begun();
+    struct Case {
+        milliseconds stall;
+        bool catches_up;
+    };
+    // A stall of a refresh or two is jitter: the run goes on refresh by refresh. Half a second is
+    // a slow machine: the clock jumps to the wall clock.
+    for (const Case c : {Case{milliseconds(25), false}, Case{milliseconds(500), true}}) {
+        const std::uint64_t before = host_->clock().refreshes_begun();
+        const std::uint64_t dropped = host_->pacer().refreshes_dropped();
+        std::this_thread::sleep_for(c.stall);
+        host_->wait_vertical_retrace();
+        const std::uint64_t step = host_->clock().refreshes_begun() - before;
+        if (c.catches_up) {
+            EXPECT_GE(step, 35U);
+            EXPECT_EQ(host_->pacer().refreshes_dropped() - dropped, step - 1);
+        } else {
+            EXPECT_EQ(step, 1U);
+            EXPECT_EQ(host_->pacer().refreshes_dropped(), dropped);
+        }
+    }
+    // Every tick due on the way ran: the count is the clock's, not the refreshes'.
+    const std::uint64_t period = 35829 * platform::UNITS_PER_TIMER_CLOCK;
+    EXPECT_EQ(static_cast<std::uint64_t>(irq0_ticks.load()),
+              (host_->clock().now() - platform::refresh_time(k0 - 1)) / period);
+}
+
+TEST_F(SdlHostTest, FastForwardRunsToItsRefreshWithoutPacingThenPacesAgain) {
+    host_->wait_vertical_retrace();
+    const std::uint64_t target = host_->clock().refreshes_begun() + 140;  // two seconds
+    host_->pacer().fast_forward_to(target);
+    const Clock::time_point t0 = Clock::now();
+    while (host_->clock().refreshes_begun() < target) host_->wait_vertical_retrace();
+    EXPECT_LT(seconds_since(t0), 0.5);
+    EXPECT_EQ(host_->clock().refreshes_begun(), target);
+    EXPECT_FALSE(host_->pacer().fast_forwarding());
+    const Clock::time_point t1 = Clock::now();
+    for (int i = 0; i < 7; ++i) host_->wait_vertical_retrace();
+    EXPECT_NEAR(seconds_since(t1), 7.0 / 70.0, 0.03);
+}
+
+TEST_F(SdlHostTest, APauseTakesNoVirtualTime) {
+    host_->wait_vertical_retrace();
+    host_->pacer().pause();
+    std::this_thread::sleep_for(milliseconds(200));
+    host_->pacer().resume();
+    const std::uint64_t before = host_->clock().refreshes_begun();
+    host_->wait_vertical_retrace();
+    EXPECT_EQ(host_->clock().refreshes_begun(), before + 1);
+    EXPECT_EQ(host_->pacer().refreshes_dropped(), 0U);
 }
 
 TEST_F(SdlHostTest, ThePictureIsVideoMemoryThroughTheMaskAndDac) {

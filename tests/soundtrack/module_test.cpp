@@ -138,6 +138,17 @@ TEST(Soundtrack, SamplesAndSize) {
     EXPECT_LE(last.data + last.length + UPLOAD_TAIL, IMAGE_BYTES);
 }
 
+// The card's interpolation reads the byte after a sample's end: after a one-shot sample it is the
+// sample's silence, after a looping one the start of its loop, so neither clicks at its end.
+TEST(Soundtrack, EverySampleIsFollowedByWhatItsEndBlendsInto) {
+    for (std::size_t i = 0; i < instrument_count(); ++i) {
+        const Sample s = sample(i);
+        if (s.length == 0) continue;
+        const std::uint32_t wanted = s.looping ? byte_at(s.data + s.loop_start) : 0x80U;
+        EXPECT_EQ(byte_at(s.data + s.length), wanted) << "instrument " << i + 1;
+    }
+}
+
 // Every pattern decodes into exactly 64 rows within its packed length, and uses only the
 // channels, notes, instruments, volumes and effects the player knows.
 TEST(Soundtrack, PatternsDecode) {

@@ -88,6 +88,29 @@ async function testShow(browser) {
   check(sound.received > 0 && sound.played > 0, 'show: the sound node received and played samples',
     `${sound.received} received, ${sound.played} played`);
 
+  // F12: the picture as an indexed PNG, read back by the browser's own decoder.
+  await page.evaluate(() => { flPage.download = (bytes, name) => { flPage.saved = { bytes, name }; }; });
+  await page.keyboard.press('F12');
+  await page.waitForFunction(() => flPage.saved, { timeout: 5000 }).catch(() => {});
+  const saved = await page.evaluate(async () => {
+    if (!flPage.saved) return null;
+    const bitmap = await createImageBitmap(new Blob([flPage.saved.bytes], { type: 'image/png' }));
+    return { name: flPage.saved.name, width: bitmap.width, height: bitmap.height };
+  });
+  check(saved && /^firstlight-\d{6}\.png$/.test(saved.name) && saved.width === 320 && saved.height === 200,
+    'show: F12 saves the picture as a 320 x 200 PNG', JSON.stringify(saved));
+
+  // P: the sound stops while paused and goes on after.
+  await page.keyboard.press('KeyP');
+  await sleep(400);
+  const pausedAt = await page.evaluate(() => flPage.sound.played);
+  await sleep(600);
+  const stillAt = await page.evaluate(() => flPage.sound.played);
+  await page.keyboard.press('KeyP');
+  await sleep(800);
+  const goneOn = await page.evaluate(() => flPage.sound.played);
+  check(stillAt === pausedAt && goneOn > stillAt, 'show: P pauses and resumes', `${pausedAt}, ${stillAt}, ${goneOn}`);
+
   await page.keyboard.down('Escape');
   await sleep(200);
   await page.keyboard.up('Escape');
@@ -95,6 +118,24 @@ async function testShow(browser) {
   const text = await page.$eval('#ended', (e) => (e.classList.contains('hidden') ? '' : e.textContent));
   check(ended && /has ended/.test(text), 'show: Escape ends the show and the page says so', text);
   await page.screenshot({ path: join(outDir, 'show-ended.png') });
+  await page.close();
+}
+
+async function testSetupQuestion(browser) {
+  const page = await browser.newPage();
+  await page.goto(BASE + '?setup&autostart');
+  const asked = await page.waitForFunction(() => /No ULTRASND environment found/.test($('console').textContent),
+    { timeout: 20000 }).then(() => true, () => false);
+  check(asked, 'setup: the page asks the sound set-up question');
+  await page.screenshot({ path: join(outDir, 'setup-question.png') });
+  // G for the card, 2 for port 220h, b for IRQ 11: the show then plays with sound.
+  for (const key of ['KeyG', 'Digit2', 'KeyB']) {
+    await page.keyboard.press(key);
+    await sleep(300);
+  }
+  const playing = await page.waitForFunction(() => $('console').style.display === 'none' && flPage.sound.played > 0,
+    { timeout: 10000 }).then(() => true, () => false);
+  check(playing, 'setup: after G, 2, b the show plays with sound', await page.$eval('#console', (e) => e.textContent.trim()));
   await page.close();
 }
 
@@ -108,6 +149,7 @@ const browser = await puppeteer.launch({ executablePath: process.env.FL_CHROMIUM
 try {
   await testCapture(browser);
   await testShow(browser);
+  await testSetupQuestion(browser);
 } catch (e) {
   check(false, 'the browser test ran to its end', String(e));
 } finally {

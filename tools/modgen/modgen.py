@@ -241,6 +241,28 @@ def pad16(buf):
     buf += bytes(-len(buf) % 16)
 
 
+SILENCE = 0x80  # an unsigned 8-bit sample at rest
+
+
+def sample_tail(data, loop):
+    """Bytes after a sample up to the next paragraph, at least one: the card's interpolation reads
+    the byte after a sample's end, so a one-shot sample is followed by its silence and a looping
+    one by the start of its loop."""
+    count = -(len(data) + 1) % 16 + 1
+    if not loop:
+        return bytes([SILENCE]) * count
+    cycle = data[loop[0]:loop[1]]
+    return (cycle * (count // len(cycle) + 1))[:count]
+
+
+def check_tails(image, samples, offsets):
+    for s, at in zip(samples, offsets):
+        after = image[at + len(s.data)]
+        wanted = image[at + s.loop[0]] if s.loop else SILENCE
+        if after != wanted:
+            raise ScoreError(f"sample {s.name}: the byte after its end is 0x{after:02X}, not 0x{wanted:02X}")
+
+
 def text_field(text, size):
     data = text.encode("ascii")[:size - 1]
     return data + bytes(size - len(data))
@@ -290,6 +312,7 @@ def write_module(score, samples):
         out += pack_pattern(score.patterns.get(p, {}), inst_numbers)
         pad16(out)
 
+    offsets = []
     for slot in range(INSTRUMENT_SLOTS):
         h = headers[slot]
         if slot >= len(samples):
@@ -307,12 +330,16 @@ def write_module(score, samples):
         out[h + 0x30:h + 0x4C] = text_field(s.name, 28)
         out[h + 0x4C:h + 0x50] = b"SCRS"
         data = bytes((v + 0x80) & 0xFF for v in s.data)
+        offsets.append(len(out))
         out += data
         if slot == len(samples) - 1:
             # The card loader copies 512 bytes past each sample; after the last one they
             # repeat its cycle, so the card's interpolation across the loop end stays clean.
             out += (data * (504 // len(data) + 1))[:504]
-        pad16(out)
+            pad16(out)
+        else:
+            out += sample_tail(data, s.loop)
+    check_tails(out, samples, offsets)
     return bytes(out)
 
 

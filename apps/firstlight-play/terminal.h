@@ -1,0 +1,33 @@
+#pragma once
+// The terminal side of live play: the stop signals, keys read without echo, the line's width.
+#include <csignal>
+
+namespace fl::play {
+
+// SIGINT, SIGTERM and SIGHUP set stop_signal() and interrupt any wait; the caller winds down and
+// exits with 128 + the signal's number.
+void catch_stop_signals();
+int stop_signal();
+
+enum class Key { none, pause, quit, back, forward, louder, softer };
+
+// Standard input without line buffering and echo while it lives (when it is a terminal); the
+// terminal's settings come back at its end and at exit().
+class KeyReader {
+public:
+    KeyReader();
+    ~KeyReader();
+    KeyReader(const KeyReader&) = delete;
+    KeyReader& operator=(const KeyReader&) = delete;
+
+    // Waits up to `timeout_ms` for a key; none on a timeout, a signal or when input is no terminal.
+    Key read(int timeout_ms);
+
+private:
+    bool active_ = false;
+};
+
+// Columns of the terminal on `fd`, or 0 when it is none.
+int terminal_columns(int fd);
+
+}  // namespace fl::play

@@ -1,0 +1,181 @@
+// The live run is the captured run: the SDL host on SDL's dummy drivers, paced to the wall clock,
+// shows refresh for refresh the pictures, palettes and tick counts of a capture, and its sound
+// stream is the capture's audio.wav, with the music on.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/capture/png_writer.h"
+#include "platform/host.h"
+#include "platform/pc/keyboard.h"
+#include "platform/sdl/sdl_host.h"
+#include "platform/virtual_time.h"
+#include "support/command.h"
+#include "support/recording_host.h"
+
+namespace fl::sdl {
+namespace {
+
+constexpr const char* ULTRASND = "220,1,1,11,7";
+
+struct Row {
+    std::uint32_t index = 0;
+    std::uint64_t time_us = 0;
+    std::uint32_t tick_count = 0;
+    std::string scene;
+};
+
+std::vector<Row> read_frame_table(const std::string& path) {
+    std::vector<Row> rows;
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);  // header
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        Row r;
+        fields >> r.index >> r.time_us >> r.tick_count >> r.scene;
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+std::vector<char> read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string picture_name(std::uint32_t index) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%06u.png", index);
+    return name;
+}
+
+// A capture of the same run by the program itself, in a process of its own.
+void capture(const std::string& dir, const std::string& arguments) {
+    const testing::CommandResult run = testing::run_command("ULTRASND=" + std::string(ULTRASND) + " " FL_BINARY_DIR
+                                                            "/firstlight --capture " + dir + " " + arguments +
+                                                            " </dev/null");
+    ASSERT_EQ(run.status, 0) << run.output;
+}
+
+class LiveRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("ULTRASND", ULTRASND, 1);
+        base_ = std::filesystem::temp_directory_path() /
+                ("fl-live-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(base_);
+        std::filesystem::create_directories(base_ / "live");
+    }
+    void TearDown() override { std::filesystem::remove_all(base_); }
+
+    // Runs the demo live from refresh `first_kept` on (fast-forwarded before), pressing Escape at
+    // `escape_at` (none: 0), and keeps rows, pictures and sound.
+    void run_live(std::uint32_t first_kept, std::uint32_t escape_at) {
+        SdlOptions options;
+        options.window_width = 640;
+        options.window_height = 480;
+        const std::string live_dir = (base_ / "live").string();
+        options.on_refresh = [&, live_dir](const platform::RefreshInfo& info) {
+            if (escape_at != 0 && info.index == escape_at) pc::keyboard_event(pc::SCAN_ESCAPE, true);
+            live_rows_.push_back({info.index, platform::units_to_microseconds(info.time_units), info.tick_count,
+                                  info.scene});
+            if (info.index < first_kept) return;
+            ASSERT_TRUE(capture::write_indexed_png(live_dir + "/" + picture_name(info.index), info.pixels,
+                                                   *info.palette));
+        };
+        options.on_audio = [this](const std::int16_t* samples, std::size_t frames) {
+            live_sound_.insert(live_sound_.end(), samples, samples + frames * 2);
+        };
+        std::string error;
+        SdlHost host(options);
+        ASSERT_TRUE(host.open(error)) << error;
+        if (first_kept > 0) host.pacer().fast_forward_to(first_kept);
+        status_ = testing::run_demo_on(host);
+        latency_ = host.audio_latency();
+        ring_underrun_ = host.audio_ring().underrun_frames();
+        ring_dropped_ = host.audio_ring().dropped_frames();
+        dropped_ = host.pacer().refreshes_dropped();
+        host.close();
+        platform::set_host(nullptr);
+    }
+
+    void expect_same_run(std::uint32_t first_kept) {
+        const std::vector<Row> rows = read_frame_table((base_ / "capture" / "frames.tsv").string());
+        ASSERT_EQ(live_rows_.size(), rows.size());
+        EXPECT_EQ(dropped_, 0U) << "the live run fell behind the wall clock";
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const Row& live = live_rows_[i];
+            ASSERT_EQ(live.index, rows[i].index);
+            ASSERT_EQ(live.time_us, rows[i].time_us) << "refresh " << i;
+            ASSERT_EQ(live.tick_count, rows[i].tick_count) << "refresh " << i;
+            ASSERT_EQ(live.scene, rows[i].scene) << "refresh " << i;
+            if (live.index < first_kept) continue;
+            const std::string name = picture_name(live.index);
+            ASSERT_EQ(read_bytes((base_ / "live" / name).string()), read_bytes((base_ / "capture" / name).string()))
+                << "picture or palette of refresh " << live.index;
+        }
+        // audio.wav: a 44-byte header, then the stream from the start; the live stream starts where
+        // the fast-forward ended.
+        const std::vector<char> wav = read_bytes((base_ / "capture" / "audio.wav").string());
+        ASSERT_GT(wav.size(), 44U);
+        const std::size_t skipped =
+            first_kept == 0 ? 0 : platform::audio_frames_before(platform::refresh_time(first_kept)) * 2;
+        const std::size_t captured = (wav.size() - 44) / 2;
+        ASSERT_EQ(live_sound_.size() + skipped, captured);
+        EXPECT_EQ(std::memcmp(live_sound_.data(), wav.data() + 44 + skipped * 2, live_sound_.size() * 2), 0)
+            << "the live sound differs from audio.wav";
+        std::printf("audio latency (ring + device buffer) over %llu refreshes: mean %.1f ms, min %.1f, max %.1f\n",
+                    static_cast<unsigned long long>(latency_.samples), latency_.mean_ms, latency_.min_ms,
+                    latency_.max_ms);
+        std::printf("audio ring: %llu frames of silence played after the start (underruns), %llu frames dropped\n",
+                    static_cast<unsigned long long>(ring_underrun_), static_cast<unsigned long long>(ring_dropped_));
+        EXPECT_GT(latency_.samples, 0U);
+        EXPECT_LT(latency_.max_ms, 70.0);
+    }
+
+    std::filesystem::path base_;
+    std::vector<Row> live_rows_;
+    std::vector<std::int16_t> live_sound_;
+    int status_ = -1;
+    AudioLatency latency_;
+    std::uint64_t dropped_ = 0;
+    std::uint64_t ring_underrun_ = 0;
+    std::uint64_t ring_dropped_ = 0;
+};
+
+// The intro and the first scenes at real time, then Escape in the torus scene (about 7 s).
+TEST_F(LiveRun, IntroAndFirstScenesThenEscapeAreTheCapture) {
+    constexpr std::uint32_t ESCAPE_AT = 500;
+    capture((base_ / "capture").string(), "--escape-at " + std::to_string(ESCAPE_AT));
+    run_live(0, ESCAPE_AT);
+    if (status_ == -1) GTEST_SKIP() << "the demo already ran in this process";
+    EXPECT_EQ(status_, 0);
+    expect_same_run(0);
+}
+
+// Fast-forward to the plasma, then real time through the swarm (seeded from the timer) and the
+// closing pages to the end (about 10 s).
+TEST_F(LiveRun, FastForwardToThePlasmaThenTheSwarmAndTheEndAreTheCapture) {
+    constexpr std::uint32_t FIRST_KEPT = 5450;
+    capture((base_ / "capture").string(), "--refreshes " + std::to_string(FIRST_KEPT) + ":100000");
+    run_live(FIRST_KEPT, 0);
+    if (status_ == -1) GTEST_SKIP() << "the demo already ran in this process";
+    EXPECT_EQ(status_, 0);
+    expect_same_run(FIRST_KEPT);
+}
+
+}  // namespace
+}  // namespace fl::sdl
