@@ -1,7 +1,6 @@
 #include "platform/clock_host.h"
 
 #include "platform/console.h"
-#include "platform/sound/sound_choice.h"
 
 namespace fl::platform {
 

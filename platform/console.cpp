@@ -6,6 +6,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+extern char** environ;
+
 namespace fl::platform {
 namespace {
 
@@ -45,6 +47,19 @@ std::uint8_t scan_code_for_ascii(std::uint8_t ascii) {
         case ' ': return 0x39;
         default: return 0;
     }
+}
+
+std::vector<std::string> process_environment_entries() {
+    std::vector<std::string> entries;
+    for (char** e = environ; e && *e; ++e) entries.emplace_back(*e);
+    return entries;
+}
+
+std::string environment_block_of(const std::vector<std::string>& entries) {
+    std::string block;
+    for (const std::string& entry : entries) block += entry + '\0';
+    block += '\0';
+    return block;
 }
 
 void restore_terminal() {

@@ -102,11 +102,6 @@ void print_string(std::string_view text);
 void clear_console();
 std::string environment_block();
 
-// ---- Embedded pictures ----
-// Decodes an 8-bit indexed PNG of exactly width x height into its palette indices; empty when the
-// data is not such a picture.
-std::vector<std::uint8_t> decode_indexed_png(std::span<const std::uint8_t> png, int width, int height);
-
 // ---- Program exit ----
 [[noreturn]] void exit_program(int status);
 

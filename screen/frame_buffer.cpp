@@ -10,10 +10,10 @@
 namespace fl {
 namespace {
 
+// The picture's indices were decoded from data/background.png when the program was built.
 std::array<std::uint8_t, FRAME_SIZE> decode_background() {
     std::array<std::uint8_t, FRAME_SIZE> picture{};
-    const std::vector<std::uint8_t> pixels =
-        platform::decode_indexed_png(assets::background_png, SCREEN_WIDTH, SCREEN_HEIGHT);
+    const std::span<const std::uint8_t> pixels = assets::background_indices;
     if (pixels.size() != FRAME_SIZE) {
         std::fputs("firstlight: the embedded background picture is damaged\n", stderr);
         std::abort();

@@ -16,20 +16,36 @@
 #include "platform/seek/scene_seek.h"
 #include "platform/sound/sound_choice.h"
 #include "platform/video/ffmpeg_args.h"
+#include "sound_report.h"
 #include "video_run.h"
+#include "platform/sdl/volume.h"
 
 namespace {
 
 constexpr const char* USAGE =
     "usage: firstlight [options]\n"
     "\n"
-    "Plays the demo in a window with sound. Escape ends it; Alt+Enter toggles full screen.\n"
+    "Plays the demo in a window with sound.\n"
+    "\n"
+    "keys:\n"
+    "  Escape                end the show (in the scenes that read it, as in the original)\n"
+    "  Ctrl+Q                quit at once\n"
+    "  P, Pause              pause / go on\n"
+    "  Page Down / Page Up   the next / previous scene\n"
+    "  F12                   screenshot: firstlight-NNNN.png in the current directory\n"
+    "  + / -                 volume up / down by 3 dB\n"
+    "  Alt+Enter             full screen on / off\n"
     "\n"
     "options:\n"
     "  --fullscreen          start in full screen\n"
     "  --window WxH          start with a window of W x H pixels\n"
     "  --unpaced             draw the unpaced scenes as fast as the machine can\n"
     "  --square-pixels       show the picture without the 4:3 aspect correction\n"
+    "  --scale MODE          sharp (the default): the largest 4:3 picture, every row as tall;\n"
+    "                        integer: whole multiples only, with borders; fill: the largest 4:3\n"
+    "                        picture, nearest pixel\n"
+    "  --vsync on|off        wait for the display's refresh when presenting (on by default)\n"
+    "  --volume DB           start at this volume, in dB from -60 to +12 (0 by default)\n"
     "  --silent              run without an audio device (the music is rendered but not played)\n"
     "  --setup               ask the original sound set-up question (ULTRASND is left out)\n"
     "  --no-sound            run the show without sound, without asking\n"
@@ -106,6 +122,24 @@ Options parse_options(int argc, char** argv) {
             if (sound_given && options.sound != choice) usage_error("--setup and --no-sound exclude each other");
             options.sound = choice;
             sound_given = true;
+        } else if (arg == "--scale") {
+            const auto mode = fl::sdl::parse_scale_mode(value("a mode"));
+            if (!mode) usage_error("--scale takes sharp, integer or fill");
+            options.sdl.scale = *mode;
+        } else if (arg == "--vsync") {
+            const std::string_view state = value("on or off");
+            if (state != "on" && state != "off") usage_error("--vsync takes on or off");
+            options.sdl.vsync = state == "on";
+        } else if (arg == "--volume") {
+            const std::string_view text = value("a number of dB");
+            const bool negative = !text.empty() && text[0] == '-';
+            const bool sign = !text.empty() && (text[0] == '-' || text[0] == '+');
+            const auto magnitude = parse_count(sign ? text.substr(1) : text);
+            const long db = magnitude ? (negative ? -static_cast<long>(*magnitude) : static_cast<long>(*magnitude)) : 0;
+            if (!magnitude || db < fl::sdl::VOLUME_MIN_DB || db > fl::sdl::VOLUME_MAX_DB) {
+                usage_error("--volume takes a whole number of dB from -60 to 12, for example -6");
+            }
+            options.sdl.volume_db = static_cast<int>(db);
         } else if (arg == "--window") {
             const std::string_view size = value("a size WxH");
             const std::size_t x = size.find('x');
@@ -158,6 +192,10 @@ Options parse_options(int argc, char** argv) {
     return options;
 }
 
+void report_sound(fl::platform::SoundChoice choice) {
+    std::fprintf(stderr, "%s\n", fl::app::sound_outcome_line(choice).c_str());
+}
+
 int run_on(fl::platform::Host& host) {
     fl::platform::set_host(&host);
     fl::pc::reset_machine();
@@ -176,6 +214,7 @@ int main(int argc, char** argv) {
         fl::capture::CaptureOptions capture;
         capture.escape_at = options.escape_at;
         capture.sound = options.sound;
+        capture.on_graphics = [choice = options.sound] { report_sound(choice); };
         capture.start_scene = options.scene;
         return fl::app::run_video(*options.video_path, std::move(capture), run_on);
     }
@@ -186,6 +225,7 @@ int main(int argc, char** argv) {
         capture.png_end = options.png_end;
         capture.escape_at = options.escape_at;
         capture.sound = options.sound;
+        capture.on_graphics = [choice = options.sound] { report_sound(choice); };
         capture.start_scene = options.scene;
         fl::capture::CaptureHost host(std::move(capture));
         if (!host.open()) {
@@ -196,13 +236,18 @@ int main(int argc, char** argv) {
     }
     fl::sdl::SdlOptions sdl = options.sdl;
     sdl.sound = options.sound;
+    sdl.on_graphics = [choice = options.sound] { report_sound(choice); };
     std::string error;
     std::unique_ptr<fl::platform::Host> host = fl::sdl::make_sdl_host(sdl, error);
     if (!host) {
         std::fprintf(stderr, "firstlight: %s\n", error.c_str());
         return 1;
     }
-    const int status = run_on(*host);
+    // Page Up starts the show again in the same process.
+    const int status = fl::sdl::run_show(static_cast<fl::sdl::SdlHost&>(*host), [] {
+        fl::pc::reset_machine();
+        fl::run_demo();
+    });
     fl::sdl::close_sdl_host(*host);
     fl::platform::restore_terminal();
     return status;

@@ -151,9 +151,9 @@ void CaptureHost::refresh_reached(std::uint64_t k) {
 void CaptureHost::video_mode_changed(std::uint8_t mode) {
     if (mode != platform::VIDEO_MODE_13H) return;
     if (!options_.console_output) platform::end_console_line();
-    if (options_.sound && !sound_reported_) {
-        sound_reported_ = true;
-        std::fprintf(stderr, "%s\n", platform::sound_outcome_line(*options_.sound).c_str());
+    if (!graphics_seen_) {
+        graphics_seen_ = true;
+        if (options_.on_graphics) options_.on_graphics();
     }
 }
 

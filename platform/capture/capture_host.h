@@ -38,10 +38,11 @@ struct CaptureOptions {
     std::function<platform::ConsoleKey()> console_input;
     std::function<void(std::string_view)> console_output;
     std::vector<std::string> environment_entries;  // used instead of the process's when not empty
-    // Set: the environment is made for this choice (see emulated_environment), `none` declines the
-    // set-up without a word, and the outcome goes to stderr as the demo switches to graphics.
-    // Unset: the environment is passed as it is.
+    // Set: the environment is made for this choice (see emulated_environment) and `none` declines
+    // the set-up without a word. Unset: the environment is passed as it is.
     std::optional<platform::SoundChoice> sound;
+    // Called once, when the demo first switches to graphics (its sound set-up done).
+    std::function<void()> on_graphics;
     // Set: nothing is written (rows, pictures, sound, on_refresh) before the first refresh of this
     // scene; from there on everything is as a whole capture's. The sound starts with the 630 frames
     // that lead up to that refresh (those that follow the refresh before it), so the WAV still has
@@ -106,7 +107,7 @@ private:
     PictureWriter pictures_;
     bool finished_ = false;
     std::vector<std::uint8_t> shown_;
-    bool sound_reported_ = false;
+    bool graphics_seen_ = false;
     std::optional<platform::SceneSeek> seek_;
 };
 

@@ -1,11 +1,12 @@
 #pragma once
-// How the show gets its sound card: the DOS environment the demo scans, a console that declines the
-// set-up without asking, and the one line that says afterwards what the show will do.
+// How the show gets its sound card: the DOS environment the demo scans and a console that declines
+// the set-up without asking.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/host.h"
 
 namespace fl::platform {
@@ -19,20 +20,12 @@ enum class SoundChoice {
 // The emulated card's settings, as an emulator's start-up file sets them.
 constexpr std::string_view DEFAULT_ULTRASND = "ULTRASND=220,1,1,11,7";
 
-// The process's NAME=value entries.
-std::vector<std::string> process_environment_entries();
 // The entries the demo sees: `card` appends DEFAULT_ULTRASND when no entry is named ULTRASND;
 // `setup` and `none` drop every entry the demo would take for it (any name starting ULTRASND).
 std::vector<std::string> emulated_environment(std::vector<std::string> entries, SoundChoice choice);
-// NAME=value entries as a DOS environment block (each ended by NUL, then an empty entry).
-std::string environment_block_of(const std::vector<std::string>& entries);
 
 // The key that declines the set-up question (any key but G does).
 constexpr ConsoleKey DECLINE_KEY{'n', 0x31};
-
-// What the show will do with the sound, once the demo's set-up has run: the card's port and IRQ, or
-// why it is silent. One line without its newline.
-std::string sound_outcome_line(SoundChoice choice);
 // Whether the emulated card answers at `port` and can raise `irq` (so the two can be told apart).
 bool card_answers_at(std::uint16_t port);
 bool card_can_use_irq(std::uint8_t irq);

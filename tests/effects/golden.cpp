@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/capture/png_reader.h"
 #include "platform/capture/png_writer.h"
 #include "platform/host.h"
 #include "support/golden_files.h"

@@ -10,6 +10,7 @@
 
 #include "geometry/render_pipeline.h"
 #include "geometry/trig.h"
+#include "platform/capture/png_reader.h"
 #include "platform/capture/png_writer.h"
 #include "platform/host.h"
 #include "screen/frame_buffer.h"

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/capture/png_reader.h"
 #include "platform/capture/picture_writer.h"
 #include "platform/capture/png_writer.h"
 #include "platform/host.h"

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/capture/png_reader.h"
 #include "platform/host.h"
 
 namespace fl::testing {

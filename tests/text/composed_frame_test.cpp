@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/capture/png_reader.h"
 #include "platform/capture/png_writer.h"
 #include "platform/host.h"
 #include "platform/pc/machine.h"

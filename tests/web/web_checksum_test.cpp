@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/capture/png_reader.h"
 #include "platform/host.h"
 #include "platform/web/capture_lines.h"
 #include "platform/web/checksum.h"

@@ -1,32 +1,67 @@
-// Turns one file into a C++ source that defines fl::assets::<symbol> as a byte span.
+// Turns one file into a C++ source that defines fl::assets::<symbol> as a byte span:
+//   fl_embed INPUT SYMBOL OUTPUT.cpp
+// or, for an 8-bit indexed picture, its palette indices row after row (so that the program itself
+// needs no picture decoder):
+//   fl_embed --png-indices INPUT.png WIDTH HEIGHT SYMBOL OUTPUT.cpp
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
-int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: fl_embed INPUT SYMBOL OUTPUT.cpp\n");
-        return 2;
-    }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "fl_embed: cannot read %s\n", argv[1]);
-        return 1;
-    }
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::FILE* out = std::fopen(argv[3], "w");
+#include "platform/capture/png_reader.h"
+
+namespace {
+
+int write_span(const std::vector<unsigned char>& bytes, const char* symbol, const char* path) {
+    std::FILE* out = std::fopen(path, "w");
     if (!out) {
-        std::fprintf(stderr, "fl_embed: cannot write %s\n", argv[3]);
+        std::fprintf(stderr, "fl_embed: cannot write %s\n", path);
         return 1;
     }
     std::fprintf(out, "#include <cstdint>\n#include <span>\nnamespace fl::assets {\n");
-    std::fprintf(out, "alignas(16) static const std::uint8_t %s_bytes[%zu] = {", argv[2], bytes.size() + 1);
+    std::fprintf(out, "alignas(16) static const std::uint8_t %s_bytes[%zu] = {", symbol, bytes.size() + 1);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         std::fprintf(out, "%s%u,", (i % 24 == 0) ? "\n" : "", bytes[i]);
     }
     // One extra zero keeps an empty file a valid array; it is not part of the span.
-    std::fprintf(out, "0};\nextern const std::span<const std::uint8_t> %s;\n", argv[2]);
-    std::fprintf(out, "const std::span<const std::uint8_t> %s(%s_bytes, %zu);\n}\n", argv[2], argv[2], bytes.size());
+    std::fprintf(out, "0};\nextern const std::span<const std::uint8_t> %s;\n", symbol);
+    std::fprintf(out, "const std::span<const std::uint8_t> %s(%s_bytes, %zu);\n}\n", symbol, symbol, bytes.size());
     return std::fclose(out) == 0 ? 0 : 1;
+}
+
+bool read_file(const char* path, std::vector<unsigned char>& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "fl_embed: cannot read %s\n", path);
+        return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<unsigned char> bytes;
+    if (argc == 7 && std::string(argv[1]) == "--png-indices") {
+        if (!read_file(argv[2], bytes)) return 1;
+        const int width = std::atoi(argv[3]);
+        const int height = std::atoi(argv[4]);
+        const std::vector<std::uint8_t> indices = fl::platform::decode_indexed_png(bytes, width, height);
+        if (indices.empty()) {
+            std::fprintf(stderr, "fl_embed: %s is not an 8-bit indexed %d x %d picture\n", argv[2], width, height);
+            return 1;
+        }
+        return write_span({indices.begin(), indices.end()}, argv[5], argv[6]);
+    }
+    if (argc != 4) {
+        std::fprintf(stderr,
+                     "usage: fl_embed INPUT SYMBOL OUTPUT.cpp\n"
+                     "       fl_embed --png-indices INPUT.png WIDTH HEIGHT SYMBOL OUTPUT.cpp\n");
+        return 2;
+    }
+    if (!read_file(argv[1], bytes)) return 1;
+    return write_span(bytes, argv[2], argv[3]);
 }

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/host.h"
+#include "platform/capture/png_reader.h"
 
 namespace fl::platform {
 namespace {
