@@ -39,6 +39,11 @@ SdlHost::SdlHost(SdlOptions options)
       ring_(AUDIO_CAPACITY_REFRESHES * AUDIO_FRAMES_PER_REFRESH, AUDIO_START_REFRESHES * AUDIO_FRAMES_PER_REFRESH),
       shown_(platform::VIDEO_MEMORY_SIZE) {
     clock_.set_audio_sink(&outlet_);
+    if (options_.start_scene) {
+        seek_.emplace(*options_.start_scene);
+        seek_started_ = WallPacer::Wall::now();
+        pacer_.fast_forward_to(UINT64_MAX);  // ended by refresh_reached at the scene
+    }
 }
 
 SdlHost::~SdlHost() { close(); }

@@ -47,6 +47,9 @@ struct SdlOptions {
     platform::SoundChoice sound = platform::SoundChoice::card;  // see emulated_environment
     // Called once, when the demo first switches to graphics (its sound set-up done).
     std::function<void()> on_graphics;
+    // Set: the show runs on the clock at full speed, showing and playing nothing, to this scene's
+    // first refresh (a name parse_scene accepts), and goes on in real time from there.
+    std::optional<std::string> start_scene;
     ScaleMode scale = ScaleMode::SHARP;
     bool vsync = true;
     int volume_db = 0;                 // the viewer's volume (volume.h)

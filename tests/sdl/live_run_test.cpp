@@ -112,6 +112,7 @@ protected:
     void run_live(std::uint32_t first_kept, std::uint32_t escape_at,
                   std::function<void(std::uint32_t index)> at_refresh = nullptr) {
         SdlOptions options;
+        options.start_scene = start_scene_;
         options.window_width = 640;
         options.window_height = 480;
         const std::string live_dir = (base_ / "live").string();
@@ -185,6 +186,7 @@ protected:
     }
 
     std::filesystem::path base_;
+    std::optional<std::string> start_scene_;
     std::vector<Row> live_rows_;
     std::vector<std::int16_t> live_sound_;
     std::vector<std::vector<std::int16_t>> earlier_sound_;  // of the shows before the last start
@@ -214,6 +216,20 @@ TEST_F(LiveRun, FastForwardToThePlasmaThenTheSwarmAndTheEndAreTheCapture) {
     if (status_ == -1) GTEST_SKIP() << "the demo already ran in this process";
     EXPECT_EQ(status_, 0);
     expect_same_run(FIRST_KEPT);
+}
+
+// --scene 3: the show runs on the clock to scene 3's first refresh, then on in real time as the
+// capture from there, the sound from the end of the run-up on (about 1 s).
+TEST_F(LiveRun, AStartSceneIsReachedOnTheClockAndThenIsTheCapture) {
+    constexpr std::uint32_t SCENE_3 = 300, ESCAPE_AT = 360;  // scene 3's first row in the capture's frames.tsv
+    capture((base_ / "capture").string(), "--escape-at " + std::to_string(ESCAPE_AT) + " --refreshes " +
+                                              std::to_string(SCENE_3) + ":100000");
+    start_scene_ = "3";
+    run_live(SCENE_3, ESCAPE_AT);
+    if (status_ == -1) GTEST_SKIP() << "the demo already ran in this process";
+    EXPECT_EQ(status_, 0);
+    // The run-up ends in the retrace wait that reaches the scene's first refresh, SCENE_3 + 1.
+    expect_same_run(SCENE_3, SCENE_3 + 1);
 }
 
 // The viewer's seeks: from scene 2, Page Down goes to scene 3's first refresh; from there Page Up
