@@ -23,19 +23,21 @@ public:
     std::string audio_line() const;
 
 private:
-    static constexpr std::size_t WIDTH = 320;
-    static constexpr std::size_t HEIGHT = 200;
+    static constexpr std::size_t PICTURE = 64000;
+    // The picture is summed in pieces of 64 bytes (a fifth of a row): most refreshes redraw only part
+    // of the screen, and a piece that did not change keeps its CRC.
+    static constexpr std::size_t PIECE = 64;
+    static constexpr std::size_t PIECES = PICTURE / PIECE;
 
     std::uint32_t picture_register(const std::uint8_t* shown);
 
     std::string lines_;
-    std::array<std::uint8_t, WIDTH * HEIGHT> masked_{};
-    // The last picture and each row's CRC register from 0: rows that did not change are not summed
-    // again (most refreshes redraw only part of the screen).
-    std::array<std::uint8_t, WIDTH * HEIGHT> last_{};
-    std::array<std::uint32_t, HEIGHT> row_registers_{};
+    std::array<std::uint8_t, PICTURE> masked_{};
+    // The last picture and each piece's CRC register from 0.
+    std::array<std::uint8_t, PICTURE> last_{};
+    std::array<std::uint32_t, PIECES> piece_registers_{};
     bool have_last_ = false;
-    CrcShift row_shift_{WIDTH};
+    CrcShift piece_shift_{PIECE};
     std::uint32_t audio_crc_ = 0;
     std::uint64_t audio_frames_ = 0;
 };

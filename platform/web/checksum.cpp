@@ -45,6 +45,24 @@ std::uint32_t crc_register(std::uint32_t reg, const std::uint8_t* data, std::siz
     return c;
 }
 
+std::array<std::uint32_t, 4> crc_registers_from_zero(const std::array<const std::uint8_t*, 4>& rows, std::size_t size) {
+    std::uint32_t a = 0, b = 0, c = 0, d = 0;
+    std::size_t i = 0;
+    for (; i + 16 <= size; i += 16) {
+        const auto step = [i](std::uint32_t reg, const std::uint8_t* data) {
+            return slice(reg ^ word_at(data + i), 12) ^ slice(word_at(data + i + 4), 8) ^
+                   slice(word_at(data + i + 8), 4) ^ slice(word_at(data + i + 12), 0);
+        };
+        a = step(a, rows[0]);
+        b = step(b, rows[1]);
+        c = step(c, rows[2]);
+        d = step(d, rows[3]);
+    }
+    const std::size_t rest = size - i;
+    return {crc_register(a, rows[0] + i, rest), crc_register(b, rows[1] + i, rest), crc_register(c, rows[2] + i, rest),
+            crc_register(d, rows[3] + i, rest)};
+}
+
 std::uint32_t crc32_update(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
     return ~crc_register(~crc, data, size);
 }

@@ -29,5 +29,8 @@ private:
 
 // The raw register after `size` bytes from register `reg` (crc32_update without the inversions).
 std::uint32_t crc_register(std::uint32_t reg, const std::uint8_t* data, std::size_t size);
+// crc_register(0, rows[i], size) for four rows at once: four independent chains of lookups keep the
+// processor busier than one (about twice the speed of four calls).
+std::array<std::uint32_t, 4> crc_registers_from_zero(const std::array<const std::uint8_t*, 4>& rows, std::size_t size);
 
 }  // namespace fl::web
