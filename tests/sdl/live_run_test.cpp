@@ -113,9 +113,14 @@ protected:
     }
 
     void expect_same_run(std::uint32_t first_kept) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+        // An instrumented build may draw too slowly for real time: then the clock rightly catches
+        // up and drops refreshes, and the run is another one.
+        if (dropped_ > 0) GTEST_SKIP() << "this build fell " << dropped_ << " refreshes behind real time";
+#endif
         const std::vector<Row> rows = read_frame_table((base_ / "capture" / "frames.tsv").string());
+        ASSERT_EQ(dropped_, 0U) << "the live run fell behind the wall clock";
         ASSERT_EQ(live_rows_.size(), rows.size());
-        EXPECT_EQ(dropped_, 0U) << "the live run fell behind the wall clock";
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const Row& live = live_rows_[i];
             ASSERT_EQ(live.index, rows[i].index);
