@@ -40,6 +40,17 @@ void fill_span_groups(std::uint8_t* pixel, std::uint32_t length, std::uint16_t s
         const __m128i high = _mm_srli_epi16(v, 8);
         return static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(high, high)));
     };
+    // Long spans sixteen pixels a store.
+    const __m128i double_step = _mm_slli_epi16(steps, 4);
+    __m128i upper_lanes = _mm_add_epi16(lanes, group_step);
+    while (length > 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel),
+                         _mm_packus_epi16(_mm_srli_epi16(lanes, 8), _mm_srli_epi16(upper_lanes, 8)));
+        lanes = _mm_add_epi16(lanes, double_step);
+        upper_lanes = _mm_add_epi16(upper_lanes, double_step);
+        pixel += 16;
+        length -= 16;
+    }
     while (length > 8) {
         const std::uint64_t group = bytes_of(lanes);
         std::memcpy(pixel, &group, sizeof(group));

@@ -291,7 +291,9 @@ private:
                 }
                 fl::player_call(fl::PlayerFunction::poll);
             }
-            const std::uint64_t out_us = frames_to_us(audio.frames_rendered());
+            // What has been heard: the device's own buffer still holds the last frames handed over.
+            const std::uint64_t handed = audio.frames_rendered();
+            const std::uint64_t out_us = frames_to_us(handed - std::min<std::uint64_t>(handed, audio.buffer_frames()));
             fl::platform::cli();
             const bool done = song_done(out_us);
             fl::play::StatusLine status = status_of(song, fl::play::tracker.heard(out_us), volume_db_);
@@ -317,12 +319,19 @@ private:
     // One order forward or back from the one being mixed, skipping markers; at the ends nothing.
     void seek(const Song& song, bool forward) {
         const fl::ModulePlayer& p = fl::module_player;
+        fl::platform::cli();  // the position moves on the audio thread
         int order = p.current_order;
+        bool found = false;
         for (;;) {
             order += forward ? 1 : -1;
-            if (order < 0 || order >= p.order_count || p.orders[static_cast<std::size_t>(order)] == 0xFF) return;
-            if (p.orders[static_cast<std::size_t>(order)] != 0xFE) break;
+            if (order < 0 || order >= p.order_count || p.orders[static_cast<std::size_t>(order)] == 0xFF) break;
+            if (p.orders[static_cast<std::size_t>(order)] != 0xFE) {
+                found = true;
+                break;
+            }
         }
+        fl::platform::sti();
+        if (!found) return;
         fl::player_call(fl::PlayerFunction::set_order, static_cast<std::uint8_t>(order));
         const std::uint64_t start = song.order_start[static_cast<std::size_t>(order)];
         fl::platform::cli();

@@ -13,29 +13,58 @@
 #include "platform/host.h"
 #include "platform/pc/machine.h"
 #include "platform/sdl/sdl_host.h"
+#include "platform/seek/scene_seek.h"
+#include "platform/sound/sound_choice.h"
+#include "platform/video/ffmpeg_args.h"
+#include "sound_report.h"
+#include "video_run.h"
+#include "platform/sdl/volume.h"
 
 namespace {
 
 constexpr const char* USAGE =
     "usage: firstlight [options]\n"
     "\n"
-    "Plays the demo in a window with sound. Escape ends it; Alt+Enter toggles full screen.\n"
+    "Plays the demo in a window with sound.\n"
+    "\n"
+    "keys:\n"
+    "  Escape                end the show (in the scenes that read it, as in the original)\n"
+    "  Ctrl+Q                quit at once\n"
+    "  P, Pause              pause / go on\n"
+    "  Page Down / Page Up   the next / previous scene\n"
+    "  F12                   screenshot: firstlight-NNNN.png in the current directory\n"
+    "  + / -                 volume up / down by 3 dB\n"
+    "  Alt+Enter             full screen on / off\n"
     "\n"
     "options:\n"
     "  --fullscreen          start in full screen\n"
     "  --window WxH          start with a window of W x H pixels\n"
     "  --unpaced             draw the unpaced scenes as fast as the machine can\n"
     "  --square-pixels       show the picture without the 4:3 aspect correction\n"
+    "  --scale MODE          sharp (the default): the largest 4:3 picture, every row as tall;\n"
+    "                        integer: whole multiples only, with borders; fill: the largest 4:3\n"
+    "                        picture, nearest pixel\n"
+    "  --vsync on|off        wait for the display's refresh when presenting (on by default)\n"
+    "  --volume DB           start at this volume, in dB from -60 to +12 (0 by default)\n"
     "  --silent              run without an audio device (the music is rendered but not played)\n"
+    "  --setup               ask the original sound set-up question (ULTRASND is left out)\n"
+    "  --no-sound            run the show without sound, without asking\n"
     "  --capture DIR         run without a display on a virtual clock and write every refresh\n"
     "                        (DIR/NNNNNN.png), DIR/frames.tsv and DIR/audio.wav\n"
     "  --refreshes A:B       with --capture: write only the pictures of refreshes A to B-1\n"
-    "  --escape-at K         with --capture: Escape is the latest key event from refresh K on\n"
+    "  --escape-at K         with --capture or --video: Escape is the latest key event from\n"
+    "                        refresh K on\n"
+    "  --video FILE          run on the virtual clock into a video through ffmpeg: FILE.mp4 is\n"
+    "                        H.264 (yuv420p) and AAC, FILE.mkv lossless (FFV1 and FLAC); 1600x1200\n"
+    "                        at 70 pictures per second\n"
+    "  --scene S             with --capture or --video: start at scene S (1..17 or closing); the\n"
+    "                        files are those of a whole capture from that scene's first refresh on\n"
     "  --help                show this text\n"
     "  --version             show the version\n"
     "\n"
-    "Sound: the card is taken from ULTRASND (for example ULTRASND=220,1,1,11,7); without it the\n"
-    "demo asks on the terminal.\n";
+    "Sound: the demo finds the emulated card through ULTRASND=220,1,1,11,7, or through your own\n"
+    "ULTRASND when it is set. After the set-up one line on stderr says the card's port and IRQ, or\n"
+    "why the show runs without sound.\n";
 
 struct Options {
     fl::sdl::SdlOptions sdl;
@@ -43,6 +72,9 @@ struct Options {
     std::uint32_t png_first = 0;
     std::uint32_t png_end = UINT32_MAX;
     std::optional<std::uint32_t> escape_at;
+    fl::platform::SoundChoice sound = fl::platform::SoundChoice::card;
+    std::optional<std::string> scene;
+    std::optional<std::string> video_path;
 };
 
 [[noreturn]] void usage_error(const std::string& message) {
@@ -64,6 +96,7 @@ Options parse_options(int argc, char** argv) {
     Options options;
     bool refreshes_given = false;
     bool escape_given = false;
+    bool sound_given = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         auto value = [&](const char* what) -> std::string_view {
@@ -84,6 +117,29 @@ Options parse_options(int argc, char** argv) {
             options.sdl.square_pixels = true;
         } else if (arg == "--silent") {
             options.sdl.silent = true;
+        } else if (arg == "--setup" || arg == "--no-sound") {
+            const auto choice = arg == "--setup" ? fl::platform::SoundChoice::setup : fl::platform::SoundChoice::none;
+            if (sound_given && options.sound != choice) usage_error("--setup and --no-sound exclude each other");
+            options.sound = choice;
+            sound_given = true;
+        } else if (arg == "--scale") {
+            const auto mode = fl::sdl::parse_scale_mode(value("a mode"));
+            if (!mode) usage_error("--scale takes sharp, integer or fill");
+            options.sdl.scale = *mode;
+        } else if (arg == "--vsync") {
+            const std::string_view state = value("on or off");
+            if (state != "on" && state != "off") usage_error("--vsync takes on or off");
+            options.sdl.vsync = state == "on";
+        } else if (arg == "--volume") {
+            const std::string_view text = value("a number of dB");
+            const bool negative = !text.empty() && text[0] == '-';
+            const bool sign = !text.empty() && (text[0] == '-' || text[0] == '+');
+            const auto magnitude = parse_count(sign ? text.substr(1) : text);
+            const long db = magnitude ? (negative ? -static_cast<long>(*magnitude) : static_cast<long>(*magnitude)) : 0;
+            if (!magnitude || db < fl::sdl::VOLUME_MIN_DB || db > fl::sdl::VOLUME_MAX_DB) {
+                usage_error("--volume takes a whole number of dB from -60 to 12, for example -6");
+            }
+            options.sdl.volume_db = static_cast<int>(db);
         } else if (arg == "--window") {
             const std::string_view size = value("a size WxH");
             const std::size_t x = size.find('x');
@@ -98,6 +154,12 @@ Options parse_options(int argc, char** argv) {
             const std::string_view dir = value("a directory");
             if (dir.empty()) usage_error("--capture needs a directory");
             options.capture_dir = std::string(dir);
+        } else if (arg == "--video") {
+            const std::string_view file = value("a file name");
+            if (!fl::video::container_for(std::string(file))) {
+                usage_error("--video writes FILE.mp4 (H.264 and AAC) or FILE.mkv (lossless)");
+            }
+            options.video_path = std::string(file);
         } else if (arg == "--refreshes") {
             const std::string_view range = value("a range A:B");
             const std::size_t colon = range.find(':');
@@ -107,6 +169,9 @@ Options parse_options(int argc, char** argv) {
             options.png_first = *a;
             options.png_end = *b;
             refreshes_given = true;
+        } else if (arg == "--scene") {
+            options.scene = fl::platform::parse_scene(value("a scene"));
+            if (!options.scene) usage_error("--scene takes a scene number from 1 to 17, or closing");
         } else if (arg == "--escape-at") {
             const auto k = parse_count(value("a refresh number"));
             if (!k) usage_error("--escape-at takes a refresh number, for example 500");
@@ -116,10 +181,19 @@ Options parse_options(int argc, char** argv) {
             usage_error("unknown option " + std::string(arg));
         }
     }
-    if ((refreshes_given || escape_given) && !options.capture_dir) {
-        usage_error("--refreshes and --escape-at go with --capture DIR");
+    if (options.video_path && options.capture_dir) usage_error("--video and --capture exclude each other");
+    if (refreshes_given && !options.capture_dir) usage_error("--refreshes goes with --capture DIR");
+    if (escape_given && !options.capture_dir && !options.video_path) {
+        usage_error("--escape-at goes with --capture DIR or --video FILE");
+    }
+    if (options.scene && !options.capture_dir && !options.video_path) {
+        usage_error("--scene goes with --capture DIR or --video FILE");
     }
     return options;
+}
+
+void report_sound(fl::platform::SoundChoice choice) {
+    std::fprintf(stderr, "%s\n", fl::app::sound_outcome_line(choice).c_str());
 }
 
 int run_on(fl::platform::Host& host) {
@@ -136,12 +210,23 @@ int run_on(fl::platform::Host& host) {
 
 int main(int argc, char** argv) {
     const Options options = parse_options(argc, argv);
+    if (options.video_path) {
+        fl::capture::CaptureOptions capture;
+        capture.escape_at = options.escape_at;
+        capture.sound = options.sound;
+        capture.on_graphics = [choice = options.sound] { report_sound(choice); };
+        capture.start_scene = options.scene;
+        return fl::app::run_video(*options.video_path, std::move(capture), run_on);
+    }
     if (options.capture_dir) {
         fl::capture::CaptureOptions capture;
         capture.output_dir = *options.capture_dir;
         capture.png_first = options.png_first;
         capture.png_end = options.png_end;
         capture.escape_at = options.escape_at;
+        capture.sound = options.sound;
+        capture.on_graphics = [choice = options.sound] { report_sound(choice); };
+        capture.start_scene = options.scene;
         fl::capture::CaptureHost host(std::move(capture));
         if (!host.open()) {
             std::fprintf(stderr, "firstlight: %s\n", host.error().c_str());
@@ -149,13 +234,20 @@ int main(int argc, char** argv) {
         }
         return run_on(host);
     }
+    fl::sdl::SdlOptions sdl = options.sdl;
+    sdl.sound = options.sound;
+    sdl.on_graphics = [choice = options.sound] { report_sound(choice); };
     std::string error;
-    std::unique_ptr<fl::platform::Host> host = fl::sdl::make_sdl_host(options.sdl, error);
+    std::unique_ptr<fl::platform::Host> host = fl::sdl::make_sdl_host(sdl, error);
     if (!host) {
         std::fprintf(stderr, "firstlight: %s\n", error.c_str());
         return 1;
     }
-    const int status = run_on(*host);
+    // Page Up starts the show again in the same process.
+    const int status = fl::sdl::run_show(static_cast<fl::sdl::SdlHost&>(*host), [] {
+        fl::pc::reset_machine();
+        fl::run_demo();
+    });
     fl::sdl::close_sdl_host(*host);
     fl::platform::restore_terminal();
     return status;

@@ -4,6 +4,7 @@
 
 #include "platform/audio.h"
 #include "platform/sdl/quiet_stderr.h"
+#include "platform/sdl/volume.h"
 
 namespace fl::sdl {
 
@@ -64,6 +65,8 @@ void SdlAudio::close() {
     }
 }
 
+void SdlAudio::set_volume_db(int db) { gain_.store(gain_q16(db), std::memory_order_relaxed); }
+
 void SdlAudio::pause(bool paused) {
     if (device_ != 0) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
 }
@@ -72,7 +75,9 @@ void SdlAudio::callback(void* self, std::uint8_t* stream, int bytes) {
     auto* audio = static_cast<SdlAudio*>(self);
     const std::size_t frames = static_cast<std::size_t>(bytes) / (2 * sizeof(std::int16_t));
     // SDL hands out a byte buffer aligned for its sample format.
-    audio->feed_(reinterpret_cast<std::int16_t*>(stream), frames);
+    auto* samples = reinterpret_cast<std::int16_t*>(stream);
+    audio->feed_(samples, frames);
+    apply_gain(samples, frames * 2, audio->gain_.load(std::memory_order_relaxed));
     audio->frames_rendered_.fetch_add(frames, std::memory_order_relaxed);
 }
 

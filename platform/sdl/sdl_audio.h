@@ -31,6 +31,8 @@ public:
     // Stops the callback and closes the device; safe to call twice.
     void close();
     bool is_open() const { return device_ != 0; }
+    // The viewer's volume (volume.h), from any thread.
+    void set_volume_db(int db);
     // Holds the device (and so the sound card's time) still, or lets it run again.
     void pause(bool paused);
     // Stereo frames handed to the device so far.
@@ -48,6 +50,7 @@ private:
     std::uint32_t device_ = 0;
     bool subsystem_started_ = false;
     std::atomic<std::uint64_t> frames_rendered_{0};
+    std::atomic<std::int32_t> gain_{65536};
 };
 
 }  // namespace fl::sdl

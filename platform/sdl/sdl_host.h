@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,13 +14,22 @@
 #include "platform/host.h"
 #include "platform/refresh_info.h"
 #include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/picture_layout.h"
 #include "platform/sdl/sdl_window.h"
+#include "platform/seek/scene_seek.h"
 #include "platform/sdl/wall_pacer.h"
+#include "platform/sound/sound_choice.h"
 #include "platform/virtual_time.h"
 
+#include <bitset>
+
 union SDL_Event;
+struct SDL_KeyboardEvent;
 
 namespace fl::sdl {
+
+// SDL's scancode count, kept out of this header so that its users need no SDL headers.
+constexpr std::size_t HOST_KEY_SCANCODES = 512;
 
 // The ring's sizes, in refreshes of sound (630 frames each): playback starts (and starts again
 // after running dry) with START queued, and the oldest sound goes beyond CAPACITY.
@@ -34,6 +44,13 @@ struct SdlOptions {
     bool unpaced = false;
     bool square_pixels = false;  // no 4:3 correction
     bool silent = false;         // no audio device: the sound is rendered on the clock and discarded
+    platform::SoundChoice sound = platform::SoundChoice::card;  // see emulated_environment
+    // Called once, when the demo first switches to graphics (its sound set-up done).
+    std::function<void()> on_graphics;
+    ScaleMode scale = ScaleMode::SHARP;
+    bool vsync = true;
+    int volume_db = 0;                 // the viewer's volume (volume.h)
+    std::string screenshot_dir = ".";  // where F12 writes
     // Called at every refresh a retrace wait reaches, before it returns (tests, tools).
     std::function<void(const platform::RefreshInfo&)> on_refresh;
     // Sees every block of sound the clock renders, in order, as it goes to the device.
@@ -48,6 +65,10 @@ struct AudioLatency {
     double min_ms = 0;
     double max_ms = 0;
 };
+
+// Thrown out of a retrace wait when the viewer seeks back: the show starts again from the beginning
+// (run_show), and the host, its clock already reset, runs it at full speed to the scene.
+struct RestartRequest {};
 
 class SdlHost final : public platform::Host {
 public:
@@ -100,10 +121,21 @@ private:
     };
 
     void pump_events();
+    bool console_quiet() const;
+    // The viewer's keys, which the demo never sees; true when the event was one.
+    bool host_key(const SDL_KeyboardEvent& key);
+    void take_screenshot();
+    void toggle_pause();
+    // Page Down / Page Up: the first refresh of the next / previous scene, found by running the
+    // show on the clock at full speed, from where it is or from the start again.
+    void seek(bool forward);
+    void restart_for_seek();
+    void change_volume(int step_db);
     void leave_if_closed();
     void wait_while_paused();
     void refresh_reached(std::uint64_t k);
     void sample_latency();
+    void wait_presenting(WallPacer::Wall::time_point deadline);
 
     SdlOptions options_;
     platform::VirtualTime clock_;
@@ -115,12 +147,28 @@ private:
     bool video_started_ = false;
     std::uint64_t last_shown_refresh_ = 0;
     bool close_requested_ = false;
+    int volume_db_ = 0;
+    // Keys whose press was the host's: their release is the host's too.
+    std::bitset<HOST_KEY_SCANCODES> host_keys_down_;
     bool quit_thrown_ = false;
+    bool graphics_seen_ = false;
+    std::optional<platform::SceneSeek> seek_;
+    bool restart_requested_ = false;
+    WallPacer::Wall::time_point seek_started_{};
+    WallPacer::Wall::time_point last_pump_{};
+    // The set-up's answers, given again without a word when the show starts again.
+    std::vector<platform::ConsoleKey> console_answers_;
+    std::size_t answers_replayed_ = 0;
+    bool restarted_ = false;
     std::string scene_ = "0";
     std::vector<std::uint8_t> shown_;
     AudioLatency latency_;
     double latency_sum_ms_ = 0;
 };
+
+// Runs `show` (the demo from its beginning, leaving through platform::ExitRequest) on the host, and
+// again each time the viewer seeks back; returns the exit status.
+int run_show(SdlHost& host, const std::function<void()>& show);
 
 // Null, with a one-line message in `error`, when no display or no audio device can be had.
 std::unique_ptr<platform::Host> make_sdl_host(const SdlOptions& options, std::string& error);

@@ -3,71 +3,61 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 #include "platform/host.h"
-#include "platform/pc/ports.h"
-#include "platform/pc/vga.h"
+#include "platform/sdl/renderer_choice.h"
+#include "platform/sdl/window_icon.h"
 
 namespace fl::sdl {
 namespace {
 
 constexpr int PICTURE_WIDTH = 320;
 constexpr int PICTURE_HEIGHT = 200;
-constexpr int ASPECT_HEIGHT = 240;  // 200 rows shown 1.2 times as tall: a 4:3 picture
+constexpr int ASPECT_HEIGHT = 240;
 constexpr int PICTURE_PITCH = PICTURE_WIDTH * 4;
-constexpr int REFRESH_HZ = static_cast<int>(pc::REFRESH_HZ);
-// A vsynced present that blocks longer than this eats into the next 14.3 ms refresh.
-constexpr auto SLOW_PRESENT = std::chrono::microseconds(3500);
-constexpr int SLOW_PRESENTS_BEFORE_GIVING_UP = 3;
+
+bool is_software(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
 
 }  // namespace
-
-PictureRect picture_rect(int output_width, int output_height, bool square_pixels) {
-    const int w = PICTURE_WIDTH;
-    const int h = square_pixels ? PICTURE_HEIGHT : ASPECT_HEIGHT;
-    PictureRect r;
-    const int scale = std::min(output_width / w, output_height / h);
-    if (scale >= 1) {
-        r.width = w * scale;
-        r.height = h * scale;
-    } else if (std::int64_t{output_width} * h <= std::int64_t{output_height} * w) {
-        // Smaller than the picture: fit the width, keep the shape.
-        r.width = output_width;
-        r.height = static_cast<int>(std::int64_t{output_width} * h / w);
-    } else {
-        r.height = output_height;
-        r.width = static_cast<int>(std::int64_t{output_height} * w / h);
-    }
-    r.x = (output_width - r.width) / 2;
-    r.y = (output_height - r.height) / 2;
-    return r;
-}
 
 SdlWindow::~SdlWindow() { close(); }
 
 bool SdlWindow::open(const WindowOptions& options, std::string& error) {
-    square_pixels_ = options.square_pixels;
-    const int picture_height = square_pixels_ ? PICTURE_HEIGHT : ASPECT_HEIGHT;
-    int width = options.width;
-    int height = options.height;
-    if (width == 0 || height == 0) {
-        SDL_Rect usable{0, 0, 1024, 768};
-        SDL_GetDisplayUsableBounds(0, &usable);
-        const int scale = std::max(1, std::min(usable.w * 9 / 10 / PICTURE_WIDTH, usable.h * 9 / 10 / picture_height));
-        width = PICTURE_WIDTH * scale;
-        height = picture_height * scale;
+    options_ = options;
+    const int picture_height = options.square_pixels ? PICTURE_HEIGHT : ASPECT_HEIGHT;
+    SDL_Rect usable{0, 0, 1024, 768};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    WindowSize size{options.width, options.height};
+    if (size.width == 0 || size.height == 0) {
+        const int scale =
+            std::max(1, std::min(usable.w * 9 / 10 / PICTURE_WIDTH, usable.h * 9 / 10 / picture_height));
+        size = {PICTURE_WIDTH * scale, picture_height * scale};
+    } else {
+        size = fit_window(size, {usable.w, usable.h});
     }
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("firstlight", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    window_ = SDL_CreateWindow("firstlight", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                               size.height, flags);
     if (!window_) {
         error = SDL_GetError();
         return false;
     }
+    set_window_icon(window_);
     SDL_SetWindowMinimumSize(window_, PICTURE_WIDTH / 2, PICTURE_HEIGHT / 2);
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    renderer_ = create_renderer(window_, use_surface_);
+    rgb_.assign(platform::VIDEO_MEMORY_SIZE, 0);
+    shown_pixels_.assign(platform::VIDEO_MEMORY_SIZE, 0);
+    taken_pixels_.assign(platform::VIDEO_MEMORY_SIZE, 0);
+    if (use_surface_) {
+        vsync_ = options_.vsync;
+        display_changed();
+        return true;
+    }
     if (!renderer_) {
         error = SDL_GetError();
         close();
@@ -82,19 +72,24 @@ bool SdlWindow::open(const WindowOptions& options, std::string& error) {
     }
     SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
     SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
-    rgb_.assign(platform::VIDEO_MEMORY_SIZE, 0);
-    choose_vsync();
+    display_changed();
     return true;
 }
 
 void SdlWindow::close() {
+    if (scaled_) SDL_DestroyTexture(scaled_);
+    surface_ = SurfacePresenter{};
+    use_surface_ = false;
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
+    scaled_ = nullptr;
+    scaled_width_ = scaled_height_ = 0;
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
     visible_ = false;
+    waiting_ = false;
 }
 
 void SdlWindow::show() {
@@ -102,6 +97,7 @@ void SdlWindow::show() {
     SDL_ShowWindow(window_);
     SDL_RaiseWindow(window_);
     visible_ = true;
+    dirty_ = true;
     display_changed();
 }
 
@@ -109,6 +105,7 @@ void SdlWindow::hide() {
     if (!window_ || !visible_) return;
     SDL_HideWindow(window_);
     visible_ = false;
+    waiting_ = false;
 }
 
 bool SdlWindow::fullscreen() const {
@@ -121,27 +118,45 @@ void SdlWindow::toggle_fullscreen() {
     display_changed();
 }
 
-void SdlWindow::display_changed() { choose_vsync(); }
-
-// Waiting for the display's vertical blank keeps a present from tearing, but a blocking present on a
-// display slower than our 70 Hz would hold the whole demo to that display's rate. So vsync only where
-// the display is at least as fast, and only while presents come back quickly.
-void SdlWindow::choose_vsync() {
-    if (!renderer_) return;
-    bool wanted = false;
-    if (!vsync_given_up_) {
-        SDL_DisplayMode mode{};
-        const int display = SDL_GetWindowDisplayIndex(window_);
-        wanted = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate >= REFRESH_HZ;
+void SdlWindow::display_changed() {
+    if (!window_) return;
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    display_hz_ = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? std::max(mode.refresh_rate, 0) : 0;
+    dirty_ = true;
+    // The window's surface and SDL's software renderer cannot wait for the display (the software
+    // renderer would only imitate it with a sleep inside the present); the pacing of present_due()
+    // does what can be done there.
+    if (use_surface_ || is_software(renderer_)) {
+        vsync_ = options_.vsync;
+    } else {
+        const bool wanted = options_.vsync;
+        vsync_ = SDL_RenderSetVSync(renderer_, wanted ? 1 : 0) == 0 ? wanted : false;
     }
-    if (wanted == vsync_) return;
-    vsync_ = SDL_RenderSetVSync(renderer_, wanted ? 1 : 0) == 0 ? wanted : false;
-    slow_presents_ = 0;
+    schedule_.set_rate(display_hz_, vsync_);
 }
 
-void SdlWindow::show_picture() {
-    if (!renderer_ || !visible_) return;
+void SdlWindow::take_picture() {
+    if (!window_ || !visible_) return;
     ++pictures_shown_;
+    const pc::VgaState vga = pc::vga_state();
+    const std::uint8_t* memory = platform::video_memory();
+    for (std::uint32_t i = 0; i < platform::VIDEO_MEMORY_SIZE; ++i) {
+        taken_pixels_[i] = static_cast<std::uint8_t>(memory[i] & vga.pel_mask);
+    }
+    const bool same = taken_pixels_ == shown_pixels_ &&
+                      std::memcmp(&shown_palette_, &vga.palette, sizeof vga.palette) == 0;
+    shown_pixels_.swap(taken_pixels_);
+    shown_palette_ = vga.palette;
+    // Many refreshes show what the one before showed (text pages, pauses in the motion): the window
+    // already shows it.
+    if (same && !dirty_ && !waiting_) return;
+    if (use_surface_) {
+        pc::vga_render_rgb(rgb_.data());
+        waiting_ = true;
+        present_if_due();
+        return;
+    }
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
@@ -156,23 +171,73 @@ void SdlWindow::show_picture() {
         }
         SDL_UnlockTexture(texture_);
     }
+    waiting_ = true;
+    present_if_due();
+}
+
+void SdlWindow::show_picture() {
+    take_picture();
+    if (waiting_) present();
+}
+
+std::optional<SdlWindow::Clock::time_point> SdlWindow::present_due() const {
+    if (!waiting_) return std::nullopt;
+    return schedule_.present_time(Clock::now());
+}
+
+void SdlWindow::present_if_due() {
+    const auto due = present_due();
+    if (due && *due <= Clock::now()) present();
+}
+
+bool SdlWindow::update_scaled_texture(const PictureLayout& layout) {
+    const int width = PICTURE_WIDTH * layout.factor_x;
+    const int height = PICTURE_HEIGHT * layout.factor_y;
+    if (scaled_ && width == scaled_width_ && height == scaled_height_) return true;
+    if (scaled_) SDL_DestroyTexture(scaled_);
+    scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, width, height);
+    scaled_width_ = scaled_ ? width : 0;
+    scaled_height_ = scaled_ ? height : 0;
+    if (!scaled_) return false;
+    SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
+    SDL_SetTextureBlendMode(scaled_, SDL_BLENDMODE_NONE);
+    return true;
+}
+
+void SdlWindow::present() {
+    const bool everything = dirty_;
+    waiting_ = false;
+    dirty_ = false;
+    const Clock::time_point before = Clock::now();
+    if (use_surface_) {
+        surface_.present(window_, rgb_.data(), options_.scale, options_.square_pixels, everything);
+    } else {
+        present_with_renderer();
+    }
+    const Clock::time_point after = Clock::now();
+    ++presents_;
+    schedule_.presented(before, after);
+}
+
+void SdlWindow::present_with_renderer() {
     int output_width = 0;
     int output_height = 0;
     SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
-    const PictureRect r = picture_rect(output_width, output_height, square_pixels_);
+    const PictureLayout layout = picture_layout(output_width, output_height, options_.scale, options_.square_pixels);
+    const PictureRect& r = layout.rect;
     const SDL_Rect target{r.x, r.y, r.width, r.height};
+    SDL_Texture* source = texture_;
+    if (layout.linear && SDL_RenderTargetSupported(renderer_) && update_scaled_texture(layout)) {
+        // Whole-factor enlargement first, so the linear step only blends the edges between pixels.
+        SDL_SetRenderTarget(renderer_, scaled_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer_, nullptr);
+        source = scaled_;
+    }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
-    const auto before = std::chrono::steady_clock::now();
+    SDL_RenderCopy(renderer_, source, nullptr, &target);
     SDL_RenderPresent(renderer_);
-    if (vsync_) {
-        slow_presents_ = std::chrono::steady_clock::now() - before > SLOW_PRESENT ? slow_presents_ + 1 : 0;
-        if (slow_presents_ >= SLOW_PRESENTS_BEFORE_GIVING_UP) {
-            vsync_given_up_ = true;
-            choose_vsync();
-        }
-    }
 }
 
 }  // namespace fl::sdl

@@ -68,13 +68,16 @@ void WallPacer::fast_forward_to(std::uint64_t refresh) {
 
 std::uint64_t WallPacer::fast_forward_step() {
     const std::uint64_t k = clock_.advance_to_next_refresh();
-    if (k >= *fast_forward_target_) {
-        fast_forward_target_.reset();
-        clock_.set_audio_sink(held_sink_);
-        held_sink_ = nullptr;
-        anchor();
-    }
+    if (k >= *fast_forward_target_) end_fast_forward();
     return k;
+}
+
+void WallPacer::end_fast_forward() {
+    if (!fast_forward_target_) return;
+    fast_forward_target_.reset();
+    clock_.set_audio_sink(held_sink_);
+    held_sink_ = nullptr;
+    anchor();
 }
 
 void WallPacer::sleep_until(Wall::time_point deadline) {

@@ -51,6 +51,9 @@ public:
     // No effect for a refresh already reached.
     void fast_forward_to(std::uint64_t refresh);
     bool fast_forwarding() const { return fast_forward_target_.has_value(); }
+    // Ends a fast-forward at the refresh reached, wherever its target was (a seek that found its
+    // scene): the sound goes back to its sink and the clock is anchored again.
+    void end_fast_forward();
 
     // Refreshes dropped by catching up so far.
     std::uint64_t refreshes_dropped() const { return dropped_; }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/pc/vga.h"
+#include "platform/web/checksum.h"
 
 namespace fl::web {
 
@@ -22,14 +23,21 @@ public:
     std::string audio_line() const;
 
 private:
-    static constexpr std::size_t PICTURE_BYTES = 64000 + 768;
+    static constexpr std::size_t PICTURE = 64000;
+    // The picture is summed in pieces of 64 bytes (a fifth of a row): most refreshes redraw only part
+    // of the screen, and a piece that did not change keeps its CRC.
+    static constexpr std::size_t PIECE = 64;
+    static constexpr std::size_t PIECES = PICTURE / PIECE;
+
+    std::uint32_t picture_register(const std::uint8_t* shown);
 
     std::string lines_;
-    // The last picture and its CRC: still pictures (text pages, the closing) are not summed again.
-    std::array<std::uint8_t, PICTURE_BYTES> picture_{};
-    std::array<std::uint8_t, PICTURE_BYTES> last_picture_{};
-    std::uint32_t last_crc_ = 0;
+    std::array<std::uint8_t, PICTURE> masked_{};
+    // The last picture and each piece's CRC register from 0.
+    std::array<std::uint8_t, PICTURE> last_{};
+    std::array<std::uint32_t, PIECES> piece_registers_{};
     bool have_last_ = false;
+    CrcShift piece_shift_{PIECE};
     std::uint32_t audio_crc_ = 0;
     std::uint64_t audio_frames_ = 0;
 };

@@ -10,7 +10,7 @@ namespace fl::web::page {
 struct Mode {
     bool capture = false;  // ?capture
     bool setup = false;    // ?setup
-    std::uint32_t audio_rate_hz = 0;  // the sound node's rate; 0 without sound
+    std::uint32_t audio_rate_hz = 0;  // the sound node's rate (44,100 Hz); 0 without sound
 };
 Mode mode();
 

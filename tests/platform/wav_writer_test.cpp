@@ -25,20 +25,24 @@ std::uint64_t le(const std::vector<unsigned char>& b, std::size_t at, int bytes)
 
 std::string tag(const std::vector<unsigned char>& b, std::size_t at) { return {b.begin() + at, b.begin() + at + 4}; }
 
-const std::string PATH = FL_BINARY_DIR "/wav_writer_test.wav";
+// One file per test: CTest runs the tests of this file at the same time.
+std::string test_path() {
+    return std::string(FL_BINARY_DIR "/wav_writer_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".wav";
+}
 const std::vector<std::int16_t> SAMPLES{1, -1, 0x1234, -0x8000, 7, 8};  // three stereo frames
 
 TEST(WavWriter, PlainAndRf64HeadersGiveTheSizesWritten) {
+    const std::string path = test_path();
     struct Case {
         std::uint64_t expected_frames;
         bool rf64;
     };
     for (const Case c : {Case{0, false}, Case{3, false}, Case{1000, true}}) {
         WavWriter wav(100);  // a plain WAV may hold up to 100 bytes of RIFF size here
-        ASSERT_TRUE(wav.open(PATH, 44100, 2, c.expected_frames));
+        ASSERT_TRUE(wav.open(path, 44100, 2, c.expected_frames));
         ASSERT_TRUE(wav.write(SAMPLES.data(), SAMPLES.size()));
         ASSERT_TRUE(wav.close()) << wav.error();
-        const auto b = read_bytes(PATH);
+        const auto b = read_bytes(path);
         const std::size_t data = c.rf64 ? 80 : 44;
         ASSERT_EQ(b.size(), data + 12) << c.expected_frames;
         EXPECT_EQ(tag(b, 0), c.rf64 ? "RF64" : "RIFF");
@@ -62,25 +66,27 @@ TEST(WavWriter, PlainAndRf64HeadersGiveTheSizesWritten) {
 }
 
 TEST(WavWriter, APlainFileStopsBeforeItsSizesWrapAndKeepsAValidHeader) {
+    const std::string path = test_path();
     WavWriter wav(36 + 16);  // room for four stereo frames
-    ASSERT_TRUE(wav.open(PATH, 44100, 2));
+    ASSERT_TRUE(wav.open(path, 44100, 2));
     ASSERT_TRUE(wav.write(SAMPLES.data(), SAMPLES.size()));
     EXPECT_FALSE(wav.write(SAMPLES.data(), SAMPLES.size()));
     EXPECT_NE(wav.error().find("4 GiB"), std::string::npos) << wav.error();
     wav.close();
-    const auto b = read_bytes(PATH);
+    const auto b = read_bytes(path);
     ASSERT_EQ(b.size(), 44U + 12U);
     EXPECT_EQ(le(b, 40, 4), 12U);
 }
 
 TEST(WavWriter, FailuresGiveTheSystemsReasonAndDiscardLeavesNoFile) {
+    const std::string path = test_path();
     WavWriter wav;
     EXPECT_FALSE(wav.open(FL_BINARY_DIR, 44100, 2));
     EXPECT_EQ(wav.error(), "cannot write the file: Is a directory");
-    ASSERT_TRUE(wav.open(PATH, 44100, 2));
+    ASSERT_TRUE(wav.open(path, 44100, 2));
     ASSERT_TRUE(wav.write(SAMPLES.data(), SAMPLES.size()));
     wav.discard();
-    EXPECT_FALSE(std::filesystem::exists(PATH));
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include "support/command.h"
 
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -208,7 +210,19 @@ TEST(FirstlightPlay, StopSignalsEndLivePlayAndRendersWithTheirStatus) {
             }
             _exit(127);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(c.render ? 100 : 500));
+        // Under way: the song announced (and for a render, a second of it written).
+        const auto started = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - started < std::chrono::seconds(10)) {
+            const bool announced = [&] {
+                const std::vector<char> printed = read_bytes(out);
+                return std::string(printed.begin(), printed.end()).find("instruments") != std::string::npos;
+            }();
+            std::error_code error;
+            const auto written = std::filesystem::file_size(wav, error);
+            if (announced && (!c.render || (!error && written > 44U + 44100U * 4U))) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.render ? 0 : 200));
         const auto sent = std::chrono::steady_clock::now();
         kill(child, c.signal_number);
         int status = 0;
@@ -275,6 +289,86 @@ TEST(FirstlightPlay, RepeatsFilesInTurnAndStandardOutput) {
     ASSERT_EQ(r.output.size(), file.size());
     EXPECT_EQ(r.output.substr(44), std::string(file.begin() + 44, file.end()));
     EXPECT_EQ(le32({r.output.begin(), r.output.end()}, 40), 0xFFFFFFFFU);
+}
+
+// Reads what the program writes to its terminal until `text` shows up or two seconds pass.
+bool wait_for_text(int terminal, std::string& seen, const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (seen.find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        pollfd fd{terminal, POLLIN, 0};
+        if (poll(&fd, 1, 50) <= 0) continue;
+        char buffer[512];
+        const ssize_t got = read(terminal, buffer, sizeof buffer);
+        if (got <= 0) return false;
+        seen.append(buffer, static_cast<std::size_t>(got));
+    }
+    return true;
+}
+
+TEST(FirstlightPlay, KeysOnATerminalPauseSeekAndQuitWithoutEcho) {
+    ModuleBuilder m;
+    m.orders = {0, 1, 2, 0xFF};
+    m.instruments[0].length = 4000;
+    m.instruments[0].loop = true;
+    m.instruments[0].loop_end = 4000;
+    m.patterns = {{note(0, 0x40, 1)}, {note(0, 0x40, 1)}, {note(0, 0x40, 1)}};
+    const std::string module = write_file("keys.s3m", m.build());
+    int terminal = -1;
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 100;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, &size);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        execl(PLAYER.c_str(), PLAYER.c_str(), module.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string seen;
+    std::string all;
+    // Each key's effect is looked for in what comes after it.
+    auto press = [&](const std::string& keys, const std::string& then) {
+        all += seen;
+        seen.clear();
+        EXPECT_EQ(write(terminal, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+        EXPECT_TRUE(wait_for_text(terminal, seen, then)) << "after '" << keys << "': " << seen;
+    };
+    EXPECT_TRUE(wait_for_text(terminal, seen, "order 0/4  pattern 0  row ")) << seen;
+    press("z", "row ");  // a key that does nothing
+    press(" ", "paused  order 0/4");
+    press(" \033[C", "order 1/4  pattern 1");
+    press("\033[C", "order 2/4  pattern 2");
+    press("\033[D", "order 1/4  pattern 1");
+    press("++-", "volume +1 dB");
+    press("q", "\n");
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(terminal);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    all += seen;
+    EXPECT_EQ(all.find('z'), std::string::npos) << "a key was echoed: " << all;
+}
+
+TEST(FirstlightPlay, InformationOptionsAndAMissingAudioDevice) {
+    struct Case {
+        std::string command;
+        int status;
+        std::string text;
+    };
+    const Case cases[] = {
+        {PLAYER + " --version", 0, "firstlight-play " FL_VERSION "\n"},
+        {PLAYER + " --help-keys", 0, "left, right   one order back, one order forward"},
+        {PLAYER + " --help", 0, "q, Escape     quit"},
+        {"SDL_AUDIODRIVER=bogus " + PLAYER + " " + tone_module("nodevice.s3m", 2), 2,
+         "firstlight-play: no audio device (Audio target 'bogus' not available); render to a file with --wav"},
+    };
+    for (const Case& c : cases) {
+        const fl::testing::CommandResult r = fl::testing::run_command(c.command);
+        EXPECT_EQ(r.status, c.status) << c.command;
+        EXPECT_NE(r.output.find(c.text), std::string::npos) << c.command << ": " << r.output;
+    }
 }
 
 TEST(FirstlightPlay, AFailedWriteLeavesNoFiles) {

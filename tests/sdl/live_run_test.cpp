@@ -14,7 +14,14 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
+#include <functional>
+#include <optional>
+
+#include "control/demo.h"
 #include "platform/capture/png_writer.h"
+#include "platform/pc/machine.h"
 #include "platform/host.h"
 #include "platform/pc/keyboard.h"
 #include "platform/sdl/sdl_host.h"
@@ -67,9 +74,24 @@ void capture(const std::string& dir, const std::string& arguments) {
     ASSERT_EQ(run.status, 0) << run.output;
 }
 
+// ThreadSanitizer slows the demo several times below real speed: a live run there falls behind the
+// wall clock and catches up by dropping refreshes, as it should, and is no longer the capture.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool AT_REAL_SPEED = false;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool AT_REAL_SPEED = false;
+#else
+constexpr bool AT_REAL_SPEED = true;
+#endif
+#else
+constexpr bool AT_REAL_SPEED = true;
+#endif
+
 class LiveRun : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (!AT_REAL_SPEED) GTEST_SKIP() << "the demo does not run at real speed under ThreadSanitizer";
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("ULTRASND", ULTRASND, 1);
@@ -79,16 +101,27 @@ protected:
         std::filesystem::remove_all(base_);
         std::filesystem::create_directories(base_ / "live");
     }
-    void TearDown() override { std::filesystem::remove_all(base_); }
+    void TearDown() override {
+        if (!base_.empty()) std::filesystem::remove_all(base_);
+    }
 
     // Runs the demo live from refresh `first_kept` on (fast-forwarded before), pressing Escape at
-    // `escape_at` (none: 0), and keeps rows, pictures and sound.
-    void run_live(std::uint32_t first_kept, std::uint32_t escape_at) {
+    // `escape_at` (none: 0), and keeps rows, pictures and sound. `at_refresh` sees each refresh (to
+    // press the viewer's keys); when the show starts again, the rows and sound start again, and the
+    // sound before goes to earlier_sound_.
+    void run_live(std::uint32_t first_kept, std::uint32_t escape_at,
+                  std::function<void(std::uint32_t index)> at_refresh = nullptr) {
         SdlOptions options;
         options.window_width = 640;
         options.window_height = 480;
         const std::string live_dir = (base_ / "live").string();
         options.on_refresh = [&, live_dir](const platform::RefreshInfo& info) {
+            if (!live_rows_.empty() && info.index <= live_rows_.back().index) {
+                earlier_sound_.push_back(std::move(live_sound_));
+                live_sound_.clear();
+                live_rows_.clear();
+            }
+            if (at_refresh) at_refresh(info.index);
             if (escape_at != 0 && info.index == escape_at) pc::keyboard_event(pc::SCAN_ESCAPE, true);
             live_rows_.push_back({info.index, platform::units_to_microseconds(info.time_units), info.tick_count,
                                   info.scene});
@@ -103,7 +136,10 @@ protected:
         SdlHost host(options);
         ASSERT_TRUE(host.open(error)) << error;
         if (first_kept > 0) host.pacer().fast_forward_to(first_kept);
-        status_ = testing::run_demo_on(host);
+        status_ = run_show(host, [] {
+            pc::reset_machine();
+            run_demo();
+        });
         latency_ = host.audio_latency();
         ring_underrun_ = host.audio_ring().underrun_frames();
         ring_dropped_ = host.audio_ring().dropped_frames();
@@ -112,12 +148,8 @@ protected:
         platform::set_host(nullptr);
     }
 
-    void expect_same_run(std::uint32_t first_kept) {
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-        // An instrumented build may draw too slowly for real time: then the clock rightly catches
-        // up and drops refreshes, and the run is another one.
-        if (dropped_ > 0) GTEST_SKIP() << "this build fell " << dropped_ << " refreshes behind real time";
-#endif
+    // `sound_from`: the clock's refresh at which the live sound starts (the end of the fast-forward).
+    void expect_same_run(std::uint32_t first_kept, std::optional<std::uint32_t> sound_from = std::nullopt) {
         const std::vector<Row> rows = read_frame_table((base_ / "capture" / "frames.tsv").string());
         ASSERT_EQ(dropped_, 0U) << "the live run fell behind the wall clock";
         ASSERT_EQ(live_rows_.size(), rows.size());
@@ -136,8 +168,9 @@ protected:
         // the fast-forward ended.
         const std::vector<char> wav = read_bytes((base_ / "capture" / "audio.wav").string());
         ASSERT_GT(wav.size(), 44U);
+        const std::uint32_t sound_start = sound_from.value_or(first_kept);
         const std::size_t skipped =
-            first_kept == 0 ? 0 : platform::audio_frames_before(platform::refresh_time(first_kept)) * 2;
+            sound_start == 0 ? 0 : platform::audio_frames_before(platform::refresh_time(sound_start)) * 2;
         const std::size_t captured = (wav.size() - 44) / 2;
         ASSERT_EQ(live_sound_.size() + skipped, captured);
         EXPECT_EQ(std::memcmp(live_sound_.data(), wav.data() + 44 + skipped * 2, live_sound_.size() * 2), 0)
@@ -154,6 +187,7 @@ protected:
     std::filesystem::path base_;
     std::vector<Row> live_rows_;
     std::vector<std::int16_t> live_sound_;
+    std::vector<std::vector<std::int16_t>> earlier_sound_;  // of the shows before the last start
     int status_ = -1;
     AudioLatency latency_;
     std::uint64_t dropped_ = 0;
@@ -180,6 +214,54 @@ TEST_F(LiveRun, FastForwardToThePlasmaThenTheSwarmAndTheEndAreTheCapture) {
     if (status_ == -1) GTEST_SKIP() << "the demo already ran in this process";
     EXPECT_EQ(status_, 0);
     expect_same_run(FIRST_KEPT);
+}
+
+// The viewer's seeks: from scene 2, Page Down goes to scene 3's first refresh; from there Page Up
+// starts the show again and runs it to scene 2's first refresh. Whatever is skipped, the show is the
+// capture's, refresh for refresh, and the sound goes on exactly where the show is (about 4 s).
+TEST_F(LiveRun, PageDownAndPageUpLandOnTheScenesFirstRefreshesOfTheCapture) {
+    constexpr std::uint32_t SCENE_2 = 165, SCENE_3 = 300;  // their first refreshes, in the capture's frames.tsv
+    constexpr std::uint32_t START = SCENE_2, FORWARD_AT = 200, BACK_AT = 350, ESCAPE_AT = 360;
+    capture((base_ / "capture").string(), "--escape-at " + std::to_string(ESCAPE_AT) + " --refreshes " +
+                                              std::to_string(SCENE_2) + ":100000");
+    auto press = [](SDL_Scancode key) {
+        for (const bool down : {true, false}) {
+            SDL_Event event{};
+            event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+            event.key.keysym.scancode = key;
+            event.key.keysym.sym = SDL_GetKeyFromScancode(key);
+            SDL_PushEvent(&event);
+        }
+    };
+    std::vector<std::uint32_t> first_run;  // the refreshes the first show reached
+    int starts = 0;
+    run_live(START, ESCAPE_AT, [&](std::uint32_t index) {
+        if (index == 0) ++starts;
+        if (starts == 1) first_run.push_back(index);
+        if (starts == 1 && index == FORWARD_AT) press(SDL_SCANCODE_PAGEDOWN);
+        if (starts == 1 && index == BACK_AT) press(SDL_SCANCODE_PAGEUP);
+    });
+    EXPECT_EQ(status_, 0);
+    EXPECT_EQ(starts, 2);
+    // The last show is the capture from scene 2 on: its rows, pictures and sound. Row r is the
+    // picture of the clock's refresh r + 1, and a seek's sound starts at the refresh it lands on.
+    expect_same_run(SCENE_2, SCENE_2 + 1);
+    // The first show ran every refresh, and its sound was the capture's up to the Page Down and again
+    // from scene 3's first refresh.
+    ASSERT_EQ(first_run.size(), BACK_AT + 1);  // the Page Up is acted on at the next wait
+    ASSERT_EQ(earlier_sound_.size(), 1U);
+    const std::vector<char> wav = read_bytes((base_ / "capture" / "audio.wav").string());
+    const std::vector<std::int16_t>& heard = earlier_sound_[0];
+    auto frame_of = [](std::uint32_t k) { return platform::audio_frames_before(platform::refresh_time(k)) * 2; };
+    // The start's fast-forward ends at the clock's refresh START; the key pressed at row FORWARD_AT
+    // takes effect after its refresh, FORWARD_AT + 1; the seek lands on scene 3's row, refresh SCENE_3 + 1.
+    const std::size_t before_seek = frame_of(FORWARD_AT + 1) - frame_of(START);
+    ASSERT_GT(heard.size(), before_seek);
+    EXPECT_EQ(std::memcmp(heard.data(), wav.data() + 44 + frame_of(START) * 2, before_seek * 2), 0);
+    const std::size_t after_seek = heard.size() - before_seek;
+    EXPECT_GE(after_seek, frame_of(BACK_AT) - frame_of(SCENE_3 + 1));
+    EXPECT_EQ(std::memcmp(heard.data() + before_seek, wav.data() + 44 + frame_of(SCENE_3 + 1) * 2, after_seek * 2), 0)
+        << "the sound after the seek is not the capture's from scene 3 on";
 }
 
 }  // namespace

@@ -2,16 +2,24 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/capture/png_reader.h"
 #include "platform/host.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
+#include "platform/sdl/renderer_choice.h"
 #include "platform/sdl/scancodes.h"
 #include "platform/sdl/sdl_host.h"
 
@@ -23,23 +31,62 @@ using std::chrono::milliseconds;
 
 double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
-TEST(PictureRect, ScalesByWholeMultiplesWhereTheyFitAndKeepsTheShape) {
+TEST(PictureLayout, WhereThePictureGoesInEachScaleMode) {
+    constexpr ScaleMode SHARP = ScaleMode::SHARP, INTEGER = ScaleMode::INTEGER, FILL = ScaleMode::FILL;
     struct Case {
         int width, height;
+        ScaleMode mode;
         bool square;
-        PictureRect expected;
+        PictureLayout expected;
     };
     const Case cases[] = {
-        {960, 720, false, {0, 0, 960, 720}},       // 3 x 320 x 240 exactly
-        {1280, 800, false, {160, 40, 960, 720}},   // black borders at the sides
-        {1280, 1024, false, {0, 32, 1280, 960}},   // and above and below
-        {1000, 700, false, {180, 110, 640, 480}},  // 3x is too tall: 2x
-        {1920, 1080, true, {160, 40, 1600, 1000}}, // square pixels: 5 x 320 x 200
-        {300, 400, false, {0, 87, 300, 225}},      // narrower than the picture: fit the width
-        {400, 120, false, {120, 0, 160, 120}},     // lower than the picture: fit the height
+        // sharp: the largest 4:3 picture, from a whole-factor enlargement filtered to it
+        {960, 720, SHARP, false, {{0, 0, 960, 720}, 3, 3, true}},
+        {1920, 1080, SHARP, false, {{240, 0, 1440, 1080}, 4, 5, true}},
+        {1600, 1200, SHARP, false, {{0, 0, 1600, 1200}, 1, 1, false}},  // 5 x 6 exactly: no filter
+        {1280, 800, SHARP, true, {{0, 0, 1280, 800}, 1, 1, false}},
+        {300, 400, SHARP, false, {{0, 87, 300, 225}, 1, 1, true}},      // smaller than the picture
+        // integer: whole factors, rows nearest 1.2 x columns
+        {1280, 960, INTEGER, false, {{160, 80, 960, 800}, 1, 1, false}},  // 4 x 5 is too tall: 3 x 4
+        {1600, 1200, INTEGER, false, {{0, 0, 1600, 1200}, 1, 1, false}},
+        {1920, 1080, INTEGER, false, {{320, 40, 1280, 1000}, 1, 1, false}},
+        {1920, 1080, INTEGER, true, {{160, 40, 1600, 1000}, 1, 1, false}},
+        {640, 480, INTEGER, false, {{0, 40, 640, 400}, 1, 1, false}},
+        {300, 400, INTEGER, false, {{0, 87, 300, 225}, 1, 1, false}},  // no whole factor fits: as fill
+        // fill: the largest 4:3 picture, nearest neighbour
+        {1920, 1080, FILL, false, {{240, 0, 1440, 1080}, 1, 1, false}},
+        {1000, 700, FILL, false, {{33, 0, 933, 700}, 1, 1, false}},
+        {0, 0, FILL, false, {{0, 0, 1, 0}, 1, 1, false}},  // a minimised window draws nothing
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(picture_rect(c.width, c.height, c.square), c.expected) << c.width << "x" << c.height;
+        const PictureLayout got = picture_layout(c.width, c.height, c.mode, c.square);
+        EXPECT_EQ(got, c.expected) << c.width << "x" << c.height << " mode " << static_cast<int>(c.mode)
+                                   << (c.square ? " square" : "") << ": got " << got.rect.x << "," << got.rect.y
+                                   << " " << got.rect.width << "x" << got.rect.height << " factors "
+                                   << got.factor_x << "x" << got.factor_y << (got.linear ? " linear" : "");
+        // Whatever the mode, the picture stays inside the output.
+        EXPECT_LE(got.rect.x + got.rect.width, std::max(c.width, 1));
+        EXPECT_LE(got.rect.y + got.rect.height, std::max(c.height, 1));
+    }
+    EXPECT_EQ(parse_scale_mode("sharp"), SHARP);
+    EXPECT_EQ(parse_scale_mode("integer"), INTEGER);
+    EXPECT_EQ(parse_scale_mode("fill"), FILL);
+    EXPECT_EQ(parse_scale_mode("Sharp"), std::nullopt);
+    EXPECT_EQ(parse_scale_mode(""), std::nullopt);
+}
+
+TEST(PictureLayout, AWindowLargerThanTheDesktopKeepsItsShape) {
+    struct Case {
+        WindowSize requested, usable, expected;
+    };
+    const Case cases[] = {
+        {{800, 600}, {1920, 1040}, {800, 600}},
+        {{1600, 1200}, {1920, 1040}, {1386, 1040}},
+        {{4000, 1000}, {1920, 1080}, {1920, 480}},
+        {{1920, 1080}, {1920, 1080}, {1920, 1080}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fit_window(c.requested, c.usable), c.expected) << c.requested.width << "x" << c.requested.height;
     }
 }
 
@@ -63,6 +110,21 @@ TEST(WallPacer, OneVirtualSecondIsOneWallSecondFromTheAnchor) {
         EXPECT_GE(pacer.virtual_time_at(pacer.wall_time_of(platform::refresh_time(k)) + nanoseconds(1)),
                   platform::refresh_time(k));
     }
+}
+
+TEST(RendererChoice, OpenGlDriversThatRasteriseOnTheCpu) {
+    struct Case {
+        const char* gl_renderer;
+        bool on_cpu;
+    };
+    const Case cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},  {"softpipe", true},
+        {"Mesa X11 swrast", true},                   {"Software Rasterizer", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49)", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(is_software_rasteriser(c.gl_renderer), c.on_cpu) << c.gl_renderer;
 }
 
 TEST(Scancodes, PcMakeCodes) {
@@ -98,10 +160,11 @@ protected:
         platform::set_host(nullptr);
     }
 
-    static void push_key(SDL_Scancode key, bool down, Uint16 mod = KMOD_NONE) {
+    static void push_key(SDL_Scancode key, bool down, Uint16 mod = KMOD_NONE, SDL_Keycode symbol = SDLK_UNKNOWN) {
         SDL_Event event{};
         event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
         event.key.keysym.scancode = key;
+        event.key.keysym.sym = symbol != SDLK_UNKNOWN ? symbol : SDL_GetKeyFromScancode(key);
         event.key.keysym.mod = mod;
         event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
         SDL_PushEvent(&event);
@@ -186,6 +249,88 @@ TEST_F(SdlHostTest, AltEnterTogglesFullScreenAndIsNoKeyForTheDemo) {
     push_key(SDL_SCANCODE_RETURN, true, KMOD_LALT);
     host_->wait_vertical_retrace();
     EXPECT_FALSE(host_->window().fullscreen());
+}
+
+TEST_F(SdlHostTest, TheViewersKeysNeverReachTheDemo) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("firstlight-keys-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    made_.reset();
+    options_.screenshot_dir = dir.string();
+    SetUp();
+    platform::set_video_mode(platform::VIDEO_MODE_13H);
+    push_key(SDL_SCANCODE_A, true);
+    host_->wait_vertical_retrace();
+    ASSERT_EQ(platform::inb(0x60), 0x1E);
+    struct Case {
+        SDL_Scancode key;
+        SDL_Keycode symbol;
+        Uint16 mod;
+    };
+    const Case cases[] = {
+        {SDL_SCANCODE_F12, SDLK_F12, KMOD_NONE},       {SDL_SCANCODE_EQUALS, SDLK_EQUALS, KMOD_LSHIFT},
+        {SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS, KMOD_NONE}, {SDL_SCANCODE_MINUS, SDLK_MINUS, KMOD_NONE},
+        {SDL_SCANCODE_KP_MINUS, SDLK_KP_MINUS, KMOD_NONE},
+    };
+    for (const Case& c : cases) {
+        push_key(c.key, true, c.mod, c.symbol);
+        push_key(c.key, false, KMOD_NONE, c.symbol);  // released after the modifier: still the host's
+        host_->wait_vertical_retrace();
+        EXPECT_EQ(platform::inb(0x60), 0x1E) << SDL_GetScancodeName(c.key);
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir / "firstlight-0001.png"));
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(SdlHostTest, CtrlQLeavesFromTheNextWaitAndQAloneIsTheDemos) {
+    platform::set_video_mode(platform::VIDEO_MODE_13H);
+    push_key(SDL_SCANCODE_Q, true);
+    host_->wait_vertical_retrace();
+    EXPECT_EQ(platform::inb(0x60), 0x10);
+    push_key(SDL_SCANCODE_Q, true, KMOD_LCTRL);
+    EXPECT_THROW(host_->wait_vertical_retrace(), platform::QuitRequest);
+    EXPECT_NO_THROW(host_->wait_vertical_retrace());
+}
+
+TEST_F(SdlHostTest, F12WritesThePictureAsShownUnderANewName) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("firstlight-shot-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    made_.reset();
+    options_.screenshot_dir = dir.string();
+    SetUp();
+    platform::set_video_mode(platform::VIDEO_MODE_13H);
+    std::uint8_t* memory = platform::video_memory();
+    for (std::uint32_t i = 0; i < platform::VIDEO_MEMORY_SIZE; ++i) memory[i] = static_cast<std::uint8_t>(i % 251);
+    platform::outb(0x3C8, 7);
+    for (const std::uint8_t c : {63, 32, 1}) platform::outb(0x3C9, c);
+    platform::outb(0x3C6, 0x7F);
+    { std::ofstream(dir / "firstlight-0001.png") << "an earlier file"; }
+    host_->wait_vertical_retrace();  // the refresh shows this picture
+    std::memset(memory, 0, platform::VIDEO_MEMORY_SIZE);  // drawn since: not what is shown
+    push_key(SDL_SCANCODE_F12, true);
+    push_key(SDL_SCANCODE_F12, false);
+    host_->before_present();
+
+    std::ifstream earlier(dir / "firstlight-0001.png");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), {}), "an earlier file");
+    std::ifstream file(dir / "firstlight-0002.png", std::ios::binary);
+    ASSERT_TRUE(file) << "no firstlight-0002.png";
+    const std::vector<std::uint8_t> png((std::istreambuf_iterator<char>(file)), {});
+    const std::vector<std::uint8_t> indices = platform::decode_indexed_png(png, 320, 200);
+    ASSERT_EQ(indices.size(), platform::VIDEO_MEMORY_SIZE);
+    for (std::uint32_t i = 0; i < platform::VIDEO_MEMORY_SIZE; i += 97) {
+        ASSERT_EQ(indices[i], (i % 251) & 0x7F) << i;
+    }
+    // The palette chunk holds the DAC's colours widened to 8 bits: entry 7 is (63, 32, 1).
+    const std::string bytes(png.begin(), png.end());
+    const std::size_t plte = bytes.find("PLTE");
+    ASSERT_NE(plte, std::string::npos);
+    EXPECT_EQ(static_cast<std::uint8_t>(bytes[plte + 4 + 21]), 0xFF);
+    EXPECT_EQ(static_cast<std::uint8_t>(bytes[plte + 4 + 22]), 0x82);
+    EXPECT_EQ(static_cast<std::uint8_t>(bytes[plte + 4 + 23]), 0x04);
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(SdlHostTest, TheWindowShowsInMode13hOnly) {
@@ -307,35 +452,145 @@ TEST_F(SdlHostTest, APauseTakesNoVirtualTime) {
     EXPECT_EQ(host_->pacer().refreshes_dropped(), 0U);
 }
 
-TEST_F(SdlHostTest, ThePictureIsVideoMemoryThroughTheMaskAndDac) {
-    platform::set_video_mode(platform::VIDEO_MODE_13H);
-    std::uint8_t* memory = platform::video_memory();
-    std::memset(memory, 7, platform::VIDEO_MEMORY_SIZE);
-    memory[0] = 0x21;                // top left: masked down to 1
-    memory[199 * 320 + 319] = 0x02;  // bottom right
-    const std::uint8_t dac[][4] = {{1, 63, 0, 0}, {2, 0, 63, 0}, {7, 0, 0, 32}};
-    for (const auto& entry : dac) {
-        platform::outb(0x3C8, entry[0]);
-        for (int i = 1; i < 4; ++i) platform::outb(0x3C9, entry[i]);
-    }
-    platform::outb(0x3C6, 0x0F);
-    host_->show_refresh();
-
-    // 800 x 600 holds 2 x 320 x 240 at (80, 60).
-    SDL_Renderer* renderer = host_->window().renderer();
-    auto pixel = [&](int x, int y) {
-        std::uint32_t value = 0;
-        const SDL_Rect one{x, y, 1, 1};
-        EXPECT_EQ(SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_RGB888, &value, 4), 0) << SDL_GetError();
-        return value & 0xFFFFFF;
+TEST_F(SdlHostTest, PAndPauseHoldTheShowAndItGoesOnAsIfNeverPaused) {
+    struct Record {
+        std::uint32_t index;
+        std::uint64_t time;
+        int ticks;
+        bool operator==(const Record&) const = default;
     };
-    EXPECT_EQ(pixel(80, 60), 0xFF0000U);
-    EXPECT_EQ(pixel(81, 61), 0xFF0000U);  // one source pixel is 2 wide and 2.4 tall
-    EXPECT_EQ(pixel(82, 60), 0x000082U);
-    EXPECT_EQ(pixel(80 + 639, 60 + 479), 0x00FF00U);
-    EXPECT_EQ(pixel(400, 300), 0x000082U);
-    EXPECT_EQ(pixel(79, 300), 0U);  // borders
-    EXPECT_EQ(pixel(400, 59), 0U);
+    // 20 refreshes with ticks, paused after the 8th by `key` for 150 ms (none: not paused).
+    auto run = [&](SDL_Scancode key, SDL_Keycode symbol) {
+        std::vector<Record> records;
+        made_.reset();
+        options_.on_refresh = [&](const platform::RefreshInfo& info) {
+            records.push_back({info.index, info.time_units, irq0_ticks.load()});
+        };
+        SetUp();
+        platform::set_video_mode(platform::VIDEO_MODE_13H);
+        irq0_ticks.store(0);
+        platform::set_interrupt_vector(platform::irq_vector(0), count_irq0);
+        load_timer(4000);
+        double longest = 0;
+        for (int i = 0; i < 20; ++i) {
+            std::thread resume;
+            if (i == 8 && key != SDL_SCANCODE_UNKNOWN) {
+                push_key(key, true, KMOD_NONE, symbol);
+                push_key(key, false, KMOD_NONE, symbol);
+                resume = std::thread([&] {
+                    std::this_thread::sleep_for(milliseconds(150));
+                    push_key(key, true, KMOD_NONE, symbol);
+                    push_key(key, false, KMOD_NONE, symbol);
+                });
+            }
+            const Clock::time_point t0 = Clock::now();
+            host_->wait_vertical_retrace();
+            longest = std::max(longest, seconds_since(t0));
+            if (resume.joinable()) resume.join();
+        }
+        EXPECT_EQ(platform::inb(0x60), 0) << "the demo saw the key";
+        options_.on_refresh = nullptr;
+        return std::pair{records, longest};
+    };
+    const auto [plain, plain_longest] = run(SDL_SCANCODE_UNKNOWN, SDLK_UNKNOWN);
+    EXPECT_LT(plain_longest, 0.1);
+    for (const auto& [key, symbol] : {std::pair{SDL_SCANCODE_P, SDLK_p}, std::pair{SDL_SCANCODE_PAUSE, SDLK_PAUSE}}) {
+        SCOPED_TRACE(SDL_GetScancodeName(key));
+        const auto [paused, paused_longest] = run(key, symbol);
+        EXPECT_GE(paused_longest, 0.14) << "the pause did not hold the wait";
+        EXPECT_EQ(paused, plain);
+        EXPECT_EQ(host_->pacer().refreshes_dropped(), 0U);
+    }
+}
+
+TEST_F(SdlHostTest, TheSameRefreshIsNotPresentedAgainAndOneChangedRowSendsOnlyItsRows) {
+    platform::set_video_mode(platform::VIDEO_MODE_13H);
+    ASSERT_EQ(host_->window().renderer(), nullptr) << "the dummy display draws into the window's surface";
+    host_->show_refresh();
+    const std::uint64_t presents = host_->window().presents();
+    EXPECT_EQ(host_->window().rows_sent(), 600);  // the first present sends the whole window
+    host_->show_refresh();
+    EXPECT_EQ(host_->window().presents(), presents);
+    platform::video_memory()[100 * 320 + 7] = 0x0F;
+    host_->show_refresh();
+    EXPECT_EQ(host_->window().presents(), presents + 1);
+    // 800 x 600 is a 2 x 3 enlargement filtered to 800 x 600: picture row 100 is output rows 300 to
+    // 302, and the filter's neighbours above and below.
+    EXPECT_GE(host_->window().rows_sent(), 3);
+    EXPECT_LE(host_->window().rows_sent(), 5);
+}
+
+TEST_F(SdlHostTest, ThePictureIsVideoMemoryThroughTheMaskAndDacInEachScaleMode) {
+    constexpr std::uint32_t RED = 0xFF0000, GREEN = 0x00FF00, BLUE = 0x000082, BLACK = 0;
+    struct Sample {
+        int x, y;
+        std::uint32_t colour;
+    };
+    struct Case {
+        ScaleMode mode;
+        std::vector<Sample> samples;
+        Sample blended;  // a pixel on the edge between red and blue, or {-1} for none
+    };
+    const Case cases[] = {
+        // 800 x 600 is 4:3 already: sharp fills it from a 2 x 3 enlargement (640 x 600).
+        {ScaleMode::SHARP, {{0, 0, RED}, {1, 1, RED}, {6, 300, BLUE}, {400, 300, BLUE}, {799, 599, GREEN}}, {2, 0, 0}},
+        // integer: 2 x 2 pixels, 640 x 400 at (80, 100), black around it.
+        {ScaleMode::INTEGER,
+         {{80, 100, RED}, {81, 101, RED}, {82, 100, BLUE}, {719, 499, GREEN}, {79, 300, BLACK}, {400, 99, BLACK},
+          {400, 500, BLACK}},
+         {-1, 0, 0}},
+        // fill: 2.5 x 3 pixels, nearest.
+        {ScaleMode::FILL, {{0, 0, RED}, {1, 2, RED}, {3, 0, BLUE}, {400, 300, BLUE}, {799, 599, GREEN}}, {-1, 0, 0}},
+    };
+    // Without SDL_RENDER_DRIVER the window draws into its surface; with it, through SDL's renderer.
+    for (const Case& c : cases) for (const bool renderer : {false, true}) {
+        SCOPED_TRACE(std::string(renderer ? "renderer" : "surface") + " mode " + std::to_string(static_cast<int>(c.mode)));
+        made_.reset();
+        if (renderer) setenv("SDL_RENDER_DRIVER", "software", 1);
+        options_.scale = c.mode;
+        SetUp();
+        unsetenv("SDL_RENDER_DRIVER");
+        ASSERT_EQ(host_->window().renderer() != nullptr, renderer);
+        platform::set_video_mode(platform::VIDEO_MODE_13H);
+        std::uint8_t* memory = platform::video_memory();
+        std::memset(memory, 7, platform::VIDEO_MEMORY_SIZE);
+        memory[0] = 0x21;                // top left: masked down to 1
+        memory[199 * 320 + 319] = 0x02;  // bottom right
+        const std::uint8_t dac[][4] = {{1, 63, 0, 0}, {2, 0, 63, 0}, {7, 0, 0, 32}};
+        for (const auto& entry : dac) {
+            platform::outb(0x3C8, entry[0]);
+            for (int i = 1; i < 4; ++i) platform::outb(0x3C9, entry[i]);
+        }
+        platform::outb(0x3C6, 0x0F);
+        host_->show_refresh();
+
+        auto pixel = [&](int x, int y) {
+            std::uint32_t value = 0;
+            const SDL_Rect one{x, y, 1, 1};
+            if (renderer) {
+                EXPECT_EQ(SDL_RenderReadPixels(host_->window().renderer(), &one, SDL_PIXELFORMAT_RGB888, &value, 4), 0)
+                    << SDL_GetError();
+            } else {
+                const SDL_Surface* surface = SDL_GetWindowSurface(host_->window().window());
+                EXPECT_EQ(SDL_ConvertPixels(1, 1, surface->format->format,
+                                            static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch +
+                                                x * surface->format->BytesPerPixel,
+                                            surface->pitch, SDL_PIXELFORMAT_RGB888, &value, 4),
+                          0);
+            }
+            return value & 0xFFFFFF;
+        };
+        for (const Sample& s : c.samples) EXPECT_EQ(pixel(s.x, s.y), s.colour) << s.x << "," << s.y;
+        if (c.blended.x >= 0) {
+            const std::uint32_t mix = pixel(c.blended.x, c.blended.y);
+            EXPECT_TRUE((mix >> 16) > 0 && (mix >> 16) < 0xFF && (mix & 0xFF) > 0 && (mix & 0xFF) < 0x82)
+                << std::hex << mix;
+        }
+        // The screenshot's copy: indices through the mask, and the palette.
+        EXPECT_EQ(host_->window().shown_pixels()[0], 1);
+        EXPECT_EQ(host_->window().shown_pixels()[1], 7);
+        EXPECT_EQ(host_->window().shown_palette()[7].blue, 32);
+    }
 }
 
 }  // namespace

@@ -44,20 +44,29 @@ function firstDifference(a, b) {
   return '';
 }
 
-async function testCapture(browser) {
+async function capturePage(browser) {
   const page = await browser.newPage();
   await page.goto(BASE + '?capture');
   await page.waitForFunction(() => document.title === 'firstlight capture done' || flPage.ended, { timeout: 120000 });
   const lines = await page.$eval('#capture', (e) => e.textContent).catch(() => '');
   const audio = await page.$eval('#capture-audio', (e) => e.textContent).catch(() => '');
   const seconds = await page.evaluate(() => flPage.captureSeconds);
+  await page.close();
+  return { lines, audio, seconds };
+}
+
+async function testCapture(browser) {
   const native = readFileSync(join(nativeDir, 'capture.txt'), 'utf8');
   const nativeAudio = readFileSync(join(nativeDir, 'capture-audio.txt'), 'utf8');
   const refreshes = native.split('\n').length - 1;
-  check(lines === native, `capture: ${refreshes} refreshes equal the native run`, firstDifference(lines, native));
-  check(audio === nativeAudio, 'capture: the sound equals the native run', `page ${audio.trim()}, native ${nativeAudio.trim()}`);
-  console.log(`     capture ran in ${seconds.toFixed(2)} s, ${(refreshes / 70 / seconds).toFixed(0)} times real time`);
-  await page.close();
+  // Twice: the first load compiles the code, the second finds it compiled; both runs must be equal.
+  for (const run of ['first', 'second']) {
+    const { lines, audio, seconds } = await capturePage(browser);
+    check(lines === native, `capture, ${run} load: ${refreshes} refreshes equal the native run`, firstDifference(lines, native));
+    check(audio === nativeAudio, `capture, ${run} load: the sound equals the native run`,
+      `page ${audio.trim()}, native ${nativeAudio.trim()}`);
+    if (seconds) console.log(`     capture ran in ${seconds.toFixed(2)} s, ${(refreshes / 70 / seconds).toFixed(0)} times real time`);
+  }
 }
 
 async function testShow(browser) {
@@ -87,6 +96,40 @@ async function testShow(browser) {
   const sound = await page.evaluate(() => flPage.sound);
   check(sound.received > 0 && sound.played > 0, 'show: the sound node received and played samples',
     `${sound.received} received, ${sound.played} played`);
+  const latency = await page.evaluate(() => (flPage.sound.received - flPage.sound.played - flPage.sound.dropped) / 44.1 +
+    1000 * (flPage.audioContext.baseLatency || 0) + 1000 * (flPage.audioContext.outputLatency || 0));
+  console.log(`     sound queued ahead of the speakers: about ${latency.toFixed(0)} ms`);
+
+  await page.keyboard.down('Alt');
+  await page.keyboard.press('Enter');
+  await page.keyboard.up('Alt');
+  const full = await page.waitForFunction(() => document.fullscreenElement === $('stage'), { timeout: 3000 })
+    .then(() => true, () => false);
+  await page.evaluate(() => document.fullscreenElement && document.exitFullscreen());
+  check(full, 'show: Alt+Enter puts the picture in full screen');
+
+  // F12: the picture as an indexed PNG, read back by the browser's own decoder.
+  await page.evaluate(() => { flPage.download = (bytes, name) => { flPage.saved = { bytes, name }; }; });
+  await page.keyboard.press('F12');
+  await page.waitForFunction(() => flPage.saved, { timeout: 5000 }).catch(() => {});
+  const saved = await page.evaluate(async () => {
+    if (!flPage.saved) return null;
+    const bitmap = await createImageBitmap(new Blob([flPage.saved.bytes], { type: 'image/png' }));
+    return { name: flPage.saved.name, width: bitmap.width, height: bitmap.height };
+  });
+  check(saved && /^firstlight-\d{6}\.png$/.test(saved.name) && saved.width === 320 && saved.height === 200,
+    'show: F12 saves the picture as a 320 x 200 PNG', JSON.stringify(saved));
+
+  // P: the sound stops while paused and goes on after.
+  await page.keyboard.press('KeyP');
+  await sleep(400);
+  const pausedAt = await page.evaluate(() => flPage.sound.played);
+  await sleep(600);
+  const stillAt = await page.evaluate(() => flPage.sound.played);
+  await page.keyboard.press('KeyP');
+  await sleep(800);
+  const goneOn = await page.evaluate(() => flPage.sound.played);
+  check(stillAt === pausedAt && goneOn > stillAt, 'show: P pauses and resumes', `${pausedAt}, ${stillAt}, ${goneOn}`);
 
   await page.keyboard.down('Escape');
   await sleep(200);
@@ -95,6 +138,36 @@ async function testShow(browser) {
   const text = await page.$eval('#ended', (e) => (e.classList.contains('hidden') ? '' : e.textContent));
   check(ended && /has ended/.test(text), 'show: Escape ends the show and the page says so', text);
   await page.screenshot({ path: join(outDir, 'show-ended.png') });
+  await page.close();
+}
+
+async function testSetupQuestion(browser) {
+  const page = await browser.newPage();
+  await page.goto(BASE + '?setup&autostart');
+  const asked = await page.waitForFunction(() => /No ULTRASND environment found/.test($('console').textContent),
+    { timeout: 20000 }).then(() => true, () => false);
+  check(asked, 'setup: the page asks the sound set-up question');
+  await page.screenshot({ path: join(outDir, 'setup-question.png') });
+  // G for the card, 2 for port 220h, b for IRQ 11: the show then plays with sound.
+  for (const key of ['KeyG', 'Digit2', 'KeyB']) {
+    await page.keyboard.press(key);
+    await sleep(300);
+  }
+  const playing = await page.waitForFunction(() => $('console').style.display === 'none' && flPage.sound.played > 0,
+    { timeout: 10000 }).then(() => true, () => false);
+  check(playing, 'setup: after G, 2, b the show plays with sound', await page.$eval('#console', (e) => e.textContent.trim()));
+  await page.close();
+}
+
+async function testScriptProcessorSound(browser) {
+  // A browser without AudioWorklet: the page plays through a ScriptProcessor instead.
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => { delete window.AudioWorkletNode; });
+  await page.goto(BASE + '?autostart');
+  const played = await page.waitForFunction(() => flPage.started && flPage.sound.played > 44100, { timeout: 15000 })
+    .then(() => true, () => false);
+  const sound = await page.evaluate(() => flPage.sound);
+  check(played && sound.received > 0, 'show without AudioWorklet: the ScriptProcessor plays the sound', JSON.stringify(sound));
   await page.close();
 }
 
@@ -108,6 +181,8 @@ const browser = await puppeteer.launch({ executablePath: process.env.FL_CHROMIUM
 try {
   await testCapture(browser);
   await testShow(browser);
+  await testSetupQuestion(browser);
+  await testScriptProcessorSound(browser);
 } catch (e) {
   check(false, 'the browser test ran to its end', String(e));
 } finally {

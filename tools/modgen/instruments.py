@@ -52,8 +52,9 @@ def sweep_tone(length, rate, f_end, f_extra, f_tau, amp_tau, seed, click=0.0):
 
 
 def kick():
-    # Played at C-4; the body falls from about 165 Hz to 48 Hz within the first 60 ms.
-    return sweep_tone(1400, C4_RATE, 48.0, 120.0, 0.028, 0.085, seed=0x4B1C, click=0.5)
+    # Played at C-4; the body falls from about 165 Hz to 48 Hz within the first 60 ms and rings
+    # on long enough to carry the left side's low end against the bass on the right.
+    return sweep_tone(1800, C4_RATE, 48.0, 120.0, 0.028, 0.12, seed=0x4B1C, click=0.5)
 
 
 def tom():
@@ -216,12 +217,12 @@ def build_samples():
     noise_data, noise_loop_points = looped(noise_loop(), 110)
     chip_levels, chip_start, chip_end = chip()
     return [
-        Sample("kick", "kick.smp", 56, normalise(kick())),
+        Sample("kick", "kick.smp", 64, normalise(kick())),
         Sample("snare", "snare.smp", 58, normalise(snare())),
         Sample("hat", "hat.smp", 40, normalise(hat())),
         Sample("tom", "tom.smp", 52, normalise(tom())),
         Sample("stab", "stab.smp", 44, normalise(stab())),
-        Sample("bass", "bass.smp", 36, bass_data, bass_loop),
+        Sample("bass", "bass.smp", 22, bass_data, bass_loop),
         Sample("lead", "lead.smp", 44, lead_data, lead_loop),
         Sample("pad", "pad.smp", 30, pad_data, pad_loop),
         Sample("bell", "bell.smp", 34, bell_data, bell_loop),

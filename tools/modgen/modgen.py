@@ -25,7 +25,9 @@ Tokens, one per row:
   v32               volume 0..64
   J37 D04 ...       effect letter and two hex digits
   written together: C#5/bellv40H24 is C#5 on instrument bell at volume 40 with vibrato H24
-  $name             the rows of a phrase; $name+5 transposes its notes 5 semitones up
+  $name             the rows of a phrase; $name+5 transposes its notes 5 semitones up, and
+                    $namev24 (or $name+5v24) plays its notes at volume 24 (notes with a
+                    volume of their own are scaled by 24/64)
   any token*N       repeats the token (or the phrase) N times
 """
 import os
@@ -120,18 +122,23 @@ def expand(tokens, default_inst, score, names, where, depth=0):
     cells = []
     for token in tokens:
         if token.startswith("$"):
-            m = re.match(r"^\$([a-z0-9_]+)([+-]\d+)?(?:\*(\d+))?$", token)
+            m = re.match(r"^\$([a-z0-9_]+?)([+-]\d+)?(?:v(\d\d?))?(?:\*(\d+))?$", token)
             if not m or m.group(1) not in score.phrases:
                 raise ScoreError(f"{where}: unknown phrase in '{token}'")
             shift = int(m.group(2) or 0)
+            volume = int(m.group(3)) if m.group(3) else None
+            if volume is not None and volume > 64:
+                raise ScoreError(f"{where}: volume {volume} above 64")
             body = expand(score.phrases[m.group(1)], default_inst, score, names, where, depth + 1)
-            for _ in range(int(m.group(3) or 1)):
+            for _ in range(int(m.group(4) or 1)):
                 for cell in body:
                     c = cell.copy()
                     if c.note is not None and c.note >= 0:
                         c.note += shift
                         if not 0 <= c.note < 96:
                             raise ScoreError(f"{where}: '{token}' transposes a note out of range")
+                        if volume is not None:
+                            c.vol = volume if c.vol is None else (c.vol * volume + 32) // 64
                     cells.append(c)
         else:
             cells.extend(parse_token(token, default_inst, names, where))

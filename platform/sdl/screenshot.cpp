@@ -1,0 +1,44 @@
+#include "platform/sdl/screenshot.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/capture/png_writer.h"
+
+namespace fl::sdl {
+namespace {
+
+constexpr int LAST_NUMBER = 9999;
+
+}  // namespace
+
+std::optional<std::string> write_screenshot(const std::string& directory, const std::uint8_t* pixels,
+                                            const pc::DacPalette& palette, std::string& error) {
+    for (int number = 1; number <= LAST_NUMBER; ++number) {
+        char name[32];
+        std::snprintf(name, sizeof name, "firstlight-%04d.png", number);
+        const std::string path = directory.empty() || directory == "." ? name : directory + "/" + name;
+        // Creating the file exclusively claims the name, even against another copy of the program.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            error = "cannot write " + path + " (" + std::strerror(errno) + ")";
+            return std::nullopt;
+        }
+        ::close(fd);
+        if (!capture::write_indexed_png(path, pixels, palette)) {
+            ::unlink(path.c_str());
+            error = "cannot write " + path;
+            return std::nullopt;
+        }
+        return path;
+    }
+    error = "no free name for a screenshot: firstlight-0001.png to firstlight-9999.png all exist";
+    return std::nullopt;
+}
+
+}  // namespace fl::sdl
