@@ -24,7 +24,7 @@ ConsoleKey ClockHost::read_console_key() { return read_terminal_key(); }
 
 void ClockHost::console_print(std::string_view text) { write_console(text); }
 
-std::string ClockHost::environment_block() { return process_environment_block(); }
+std::string ClockHost::environment_block() { return environment_block_of(process_environment_entries()); }
 
 void ClockHost::exit(int status) { throw ExitRequest{status}; }
 

@@ -49,9 +49,15 @@ std::uint8_t scan_code_for_ascii(std::uint8_t ascii) {
     }
 }
 
-std::string process_environment_block() {
+std::vector<std::string> process_environment_entries() {
+    std::vector<std::string> entries;
+    for (char** e = environ; e && *e; ++e) entries.emplace_back(*e);
+    return entries;
+}
+
+std::string environment_block_of(const std::vector<std::string>& entries) {
     std::string block;
-    for (char** e = environ; e && *e; ++e) block += std::string(*e) + '\0';
+    for (const std::string& entry : entries) block += entry + '\0';
     block += '\0';
     return block;
 }

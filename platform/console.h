@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/host.h"
 
@@ -19,9 +20,10 @@ void write_console(std::string_view text);
 // Ends a line that console output left open (a prompt), so that later terminal output starts on
 // a line of its own.
 void end_console_line();
-// The process environment as a DOS environment block: NAME=value entries each ended by NUL, the
-// block ended by an empty entry.
-std::string process_environment_block();
+// The process's NAME=value entries.
+std::vector<std::string> process_environment_entries();
+// NAME=value entries as a DOS environment block: each ended by NUL, the block by an empty entry.
+std::string environment_block_of(const std::vector<std::string>& entries);
 // Puts the terminal back as it was if a raw read left it changed (safe from a signal handler).
 void restore_terminal();
 

@@ -36,10 +36,12 @@ std::uint8_t fade_component(std::uint8_t value, std::uint8_t fade) {
 
 const std::array<PaletteEntry, 64> palette_low = [] {
     std::array<PaletteEntry, 64> p{};
+    // Entries 2..17 are the background's colours in the order its intro reveal strobes the field
+    // through them: a rise to the text colour and white, then a fall into the field's dark blue.
     static constexpr std::uint8_t stored[19][3] = {
-        {0, 0, 0},    {34, 5, 22},  {33, 5, 28},  {52, 38, 26}, {62, 62, 41}, {63, 63, 63}, {9, 6, 17},
-        {62, 62, 41}, {57, 51, 33}, {52, 38, 26}, {48, 25, 19}, {43, 14, 15}, {39, 9, 18},  {34, 5, 22},
-        {29, 1, 25},  {22, 0, 25},  {7, 5, 17},   {9, 11, 19},  {8, 9, 16}};
+        {0, 0, 0}, {34, 5, 22}, {33, 5, 28}, {48, 25, 19}, {62, 62, 41}, {63, 63, 63}, {62, 62, 41},
+        {57, 51, 33}, {52, 38, 26}, {52, 38, 26}, {43, 14, 15}, {39, 9, 18}, {34, 5, 22}, {29, 1, 25},
+        {22, 0, 25}, {9, 6, 17}, {7, 5, 17}, {9, 11, 19}, {8, 9, 16}};
     for (int i = 0; i < 64; ++i) {
         p[i] = i < 19 ? PaletteEntry{stored[i][0], stored[i][1], stored[i][2]} : PaletteEntry{63, 63, 63};
     }

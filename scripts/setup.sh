@@ -1,7 +1,9 @@
 # Shared by ./run and ./test: installs what the build needs, then configures and builds.
-# Usage: . scripts/setup.sh; fl_setup BUILD_DIR [cmake options...]
+# Usage: . scripts/setup.sh; fl_setup BUILD_DIR [cmake options...]   (everything, for ./test)
+#        . scripts/setup.sh; fl_setup_programs BUILD_DIR             (the two programs, for ./run)
 
-FL_PACKAGES="cmake g++ make pkg-config libsdl2-dev libpng-dev libdeflate-dev libgtest-dev libbenchmark-dev python3"
+FL_PACKAGES="cmake g++ make pkg-config libsdl2-dev libpng-dev libdeflate-dev python3"
+FL_TEST_PACKAGES="libgtest-dev libbenchmark-dev"
 
 fl_missing_packages() {
     local missing=""
@@ -39,17 +41,55 @@ fl_jobs() {
 fl_setup() {
     local build_dir=$1
     shift
-    fl_install_dependencies || exit 1
+    fl_install_dependencies $FL_TEST_PACKAGES || exit 1
     if [ ! -f "$build_dir/CMakeCache.txt" ]; then
         cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null || exit 1
-    elif [ $# -gt 0 ]; then
-        cmake -S . -B "$build_dir" "$@" >/dev/null || exit 1
+    elif [ $# -gt 0 ] || grep -q "^FL_TESTS:BOOL=OFF" "$build_dir/CMakeCache.txt"; then
+        # ./run may have configured the directory for the programs alone.
+        cmake -S . -B "$build_dir" -DFL_TESTS=ON -DFL_BENCH=ON "$@" >/dev/null || exit 1
     fi
     cmake --build "$build_dir" -j "$(fl_jobs)" -- --no-print-directory >"$build_dir/build.log" 2>&1 || {
         grep -E "error|Error" "$build_dir/build.log" | head -40 >&2
         echo "build failed; see $build_dir/build.log" >&2
         exit 1
     }
+}
+
+# Reads make's output, keeps it in a log and shows its percentage on one line of a terminal.
+fl_show_progress() {
+    local log=$1 line percent
+    : >"$log"
+    while IFS= read -r line; do
+        printf '%s\n' "$line" >>"$log"
+        case "$line" in
+            "["*"%]"*)
+                percent=${line#\[}
+                percent=${percent%%\%\]*}
+                [ -t 2 ] && printf '\rBuilding firstlight: %s%%' "${percent// /}" >&2 ;;
+        esac
+    done
+    [ -t 2 ] && printf '\r\033[K' >&2
+    return 0
+}
+
+# Only what the show needs: the two programs, no tests or benchmarks, no test packages.
+fl_setup_programs() {
+    local build_dir=$1
+    fl_install_dependencies || exit 1
+    if [ ! -f "$build_dir/CMakeCache.txt" ]; then
+        echo "Configuring the build in $build_dir" >&2
+        cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFL_TESTS=OFF -DFL_BENCH=OFF >/dev/null || exit 1
+    fi
+    [ -t 2 ] || echo "Building firstlight (the log goes to $build_dir/build.log)" >&2
+    local status
+    cmake --build "$build_dir" -j "$(fl_jobs)" --target firstlight firstlight-play -- --no-print-directory 2>&1 |
+        fl_show_progress "$build_dir/build.log"
+    status=${PIPESTATUS[0]}
+    if [ "$status" != 0 ]; then
+        grep -E "error|Error" "$build_dir/build.log" | head -40 >&2
+        echo "build failed; see $build_dir/build.log" >&2
+        exit 1
+    fi
 }
 
 # ---- The browser build (./run --web, ./test --web) ----

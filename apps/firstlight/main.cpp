@@ -13,6 +13,11 @@
 #include "platform/host.h"
 #include "platform/pc/machine.h"
 #include "platform/sdl/sdl_host.h"
+#include "platform/seek/scene_seek.h"
+#include "platform/sound/sound_choice.h"
+#include "platform/video/ffmpeg_args.h"
+#include "sound_report.h"
+#include "video_run.h"
 #include "platform/sdl/volume.h"
 
 namespace {
@@ -42,15 +47,24 @@ constexpr const char* USAGE =
     "  --vsync on|off        wait for the display's refresh when presenting (on by default)\n"
     "  --volume DB           start at this volume, in dB from -60 to +12 (0 by default)\n"
     "  --silent              run without an audio device (the music is rendered but not played)\n"
+    "  --setup               ask the original sound set-up question (ULTRASND is left out)\n"
+    "  --no-sound            run the show without sound, without asking\n"
     "  --capture DIR         run without a display on a virtual clock and write every refresh\n"
     "                        (DIR/NNNNNN.png), DIR/frames.tsv and DIR/audio.wav\n"
     "  --refreshes A:B       with --capture: write only the pictures of refreshes A to B-1\n"
-    "  --escape-at K         with --capture: Escape is the latest key event from refresh K on\n"
+    "  --escape-at K         with --capture or --video: Escape is the latest key event from\n"
+    "                        refresh K on\n"
+    "  --video FILE          run on the virtual clock into a video through ffmpeg: FILE.mp4 is\n"
+    "                        H.264 (yuv420p) and AAC, FILE.mkv lossless (FFV1 and FLAC); 1600x1200\n"
+    "                        at 70 pictures per second\n"
+    "  --scene S             with --capture or --video: start at scene S (1..17 or closing); the\n"
+    "                        files are those of a whole capture from that scene's first refresh on\n"
     "  --help                show this text\n"
     "  --version             show the version\n"
     "\n"
-    "Sound: the card is taken from ULTRASND (for example ULTRASND=220,1,1,11,7); without it the\n"
-    "demo asks on the terminal.\n";
+    "Sound: the demo finds the emulated card through ULTRASND=220,1,1,11,7, or through your own\n"
+    "ULTRASND when it is set. After the set-up one line on stderr says the card's port and IRQ, or\n"
+    "why the show runs without sound.\n";
 
 struct Options {
     fl::sdl::SdlOptions sdl;
@@ -58,6 +72,9 @@ struct Options {
     std::uint32_t png_first = 0;
     std::uint32_t png_end = UINT32_MAX;
     std::optional<std::uint32_t> escape_at;
+    fl::platform::SoundChoice sound = fl::platform::SoundChoice::card;
+    std::optional<std::string> scene;
+    std::optional<std::string> video_path;
 };
 
 [[noreturn]] void usage_error(const std::string& message) {
@@ -79,6 +96,7 @@ Options parse_options(int argc, char** argv) {
     Options options;
     bool refreshes_given = false;
     bool escape_given = false;
+    bool sound_given = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         auto value = [&](const char* what) -> std::string_view {
@@ -99,6 +117,11 @@ Options parse_options(int argc, char** argv) {
             options.sdl.square_pixels = true;
         } else if (arg == "--silent") {
             options.sdl.silent = true;
+        } else if (arg == "--setup" || arg == "--no-sound") {
+            const auto choice = arg == "--setup" ? fl::platform::SoundChoice::setup : fl::platform::SoundChoice::none;
+            if (sound_given && options.sound != choice) usage_error("--setup and --no-sound exclude each other");
+            options.sound = choice;
+            sound_given = true;
         } else if (arg == "--scale") {
             const auto mode = fl::sdl::parse_scale_mode(value("a mode"));
             if (!mode) usage_error("--scale takes sharp, integer or fill");
@@ -131,6 +154,12 @@ Options parse_options(int argc, char** argv) {
             const std::string_view dir = value("a directory");
             if (dir.empty()) usage_error("--capture needs a directory");
             options.capture_dir = std::string(dir);
+        } else if (arg == "--video") {
+            const std::string_view file = value("a file name");
+            if (!fl::video::container_for(std::string(file))) {
+                usage_error("--video writes FILE.mp4 (H.264 and AAC) or FILE.mkv (lossless)");
+            }
+            options.video_path = std::string(file);
         } else if (arg == "--refreshes") {
             const std::string_view range = value("a range A:B");
             const std::size_t colon = range.find(':');
@@ -140,6 +169,9 @@ Options parse_options(int argc, char** argv) {
             options.png_first = *a;
             options.png_end = *b;
             refreshes_given = true;
+        } else if (arg == "--scene") {
+            options.scene = fl::platform::parse_scene(value("a scene"));
+            if (!options.scene) usage_error("--scene takes a scene number from 1 to 17, or closing");
         } else if (arg == "--escape-at") {
             const auto k = parse_count(value("a refresh number"));
             if (!k) usage_error("--escape-at takes a refresh number, for example 500");
@@ -149,10 +181,19 @@ Options parse_options(int argc, char** argv) {
             usage_error("unknown option " + std::string(arg));
         }
     }
-    if ((refreshes_given || escape_given) && !options.capture_dir) {
-        usage_error("--refreshes and --escape-at go with --capture DIR");
+    if (options.video_path && options.capture_dir) usage_error("--video and --capture exclude each other");
+    if (refreshes_given && !options.capture_dir) usage_error("--refreshes goes with --capture DIR");
+    if (escape_given && !options.capture_dir && !options.video_path) {
+        usage_error("--escape-at goes with --capture DIR or --video FILE");
+    }
+    if (options.scene && !options.capture_dir && !options.video_path) {
+        usage_error("--scene goes with --capture DIR or --video FILE");
     }
     return options;
+}
+
+void report_sound(fl::platform::SoundChoice choice) {
+    std::fprintf(stderr, "%s\n", fl::app::sound_outcome_line(choice).c_str());
 }
 
 int run_on(fl::platform::Host& host) {
@@ -169,12 +210,23 @@ int run_on(fl::platform::Host& host) {
 
 int main(int argc, char** argv) {
     const Options options = parse_options(argc, argv);
+    if (options.video_path) {
+        fl::capture::CaptureOptions capture;
+        capture.escape_at = options.escape_at;
+        capture.sound = options.sound;
+        capture.on_graphics = [choice = options.sound] { report_sound(choice); };
+        capture.start_scene = options.scene;
+        return fl::app::run_video(*options.video_path, std::move(capture), run_on);
+    }
     if (options.capture_dir) {
         fl::capture::CaptureOptions capture;
         capture.output_dir = *options.capture_dir;
         capture.png_first = options.png_first;
         capture.png_end = options.png_end;
         capture.escape_at = options.escape_at;
+        capture.sound = options.sound;
+        capture.on_graphics = [choice = options.sound] { report_sound(choice); };
+        capture.start_scene = options.scene;
         fl::capture::CaptureHost host(std::move(capture));
         if (!host.open()) {
             std::fprintf(stderr, "firstlight: %s\n", host.error().c_str());
@@ -182,8 +234,11 @@ int main(int argc, char** argv) {
         }
         return run_on(host);
     }
+    fl::sdl::SdlOptions sdl = options.sdl;
+    sdl.sound = options.sound;
+    sdl.on_graphics = [choice = options.sound] { report_sound(choice); };
     std::string error;
-    std::unique_ptr<fl::platform::Host> host = fl::sdl::make_sdl_host(options.sdl, error);
+    std::unique_ptr<fl::platform::Host> host = fl::sdl::make_sdl_host(sdl, error);
     if (!host) {
         std::fprintf(stderr, "firstlight: %s\n", error.c_str());
         return 1;

@@ -35,7 +35,12 @@ void remove_old_pictures(const std::string& dir) {
 
 }  // namespace
 
-CaptureHost::CaptureHost(CaptureOptions options) : options_(std::move(options)), shown_(platform::VIDEO_MEMORY_SIZE) {}
+CaptureHost::CaptureHost(CaptureOptions options) : options_(std::move(options)), shown_(platform::VIDEO_MEMORY_SIZE) {
+    if (options_.start_scene) {
+        seek_.emplace(*options_.start_scene);
+        wav_sink_.hold();
+    }
+}
 
 CaptureHost::~CaptureHost() { finish(); }
 
@@ -92,7 +97,27 @@ bool CaptureHost::finish() {
 }
 
 void CaptureHost::WavSink::write(const std::int16_t* samples, std::size_t frames) {
-    if (!wav_.write(samples, frames * 2)) failed_ = true;
+    if (holding_) {
+        held_.insert(held_.end(), samples, samples + frames * 2);
+    } else if (!wav_.write(samples, frames * 2)) {
+        failed_ = true;
+    }
+}
+
+void CaptureHost::WavSink::release_held() {
+    holding_ = false;
+    if (!held_.empty() && !wav_.write(held_.data(), held_.size())) failed_ = true;
+    held_.clear();
+}
+
+bool CaptureHost::writing(std::string_view scene_at_refresh) {
+    if (!seek_ || seek_->arrived()) return true;
+    if (!seek_->reached(scene_at_refresh)) {
+        wav_sink_.drop_held();
+        return false;
+    }
+    wav_sink_.release_held();
+    return true;
 }
 
 void CaptureHost::write_frame_row(std::uint32_t index, std::uint32_t ticks) {
@@ -108,6 +133,7 @@ void CaptureHost::refresh_reached(std::uint64_t k) {
     const auto index = static_cast<std::uint32_t>(k - 1);
     refresh_count_ = static_cast<std::uint32_t>(k);
     if (options_.escape_at && index == *options_.escape_at) pc::keyboard_event(pc::SCAN_ESCAPE, true);
+    if (!writing(scene_)) return;
     const std::uint32_t ticks = platform::reported_tick_count();
     if (frame_table_) write_frame_row(index, ticks);
     const bool want_png = frame_table_ && index >= options_.png_first && index < options_.png_end;
@@ -123,14 +149,21 @@ void CaptureHost::refresh_reached(std::uint64_t k) {
 }
 
 void CaptureHost::video_mode_changed(std::uint8_t mode) {
-    if (mode == platform::VIDEO_MODE_13H && !options_.console_output) platform::end_console_line();
+    if (mode != platform::VIDEO_MODE_13H) return;
+    if (!options_.console_output) platform::end_console_line();
+    if (!graphics_seen_) {
+        graphics_seen_ = true;
+        if (options_.on_graphics) options_.on_graphics();
+    }
 }
 
 platform::ConsoleKey CaptureHost::read_console_key() {
+    if (options_.sound == platform::SoundChoice::none) return platform::DECLINE_KEY;
     return options_.console_input ? options_.console_input() : platform::read_terminal_key();
 }
 
 void CaptureHost::console_print(std::string_view text) {
+    if (options_.sound == platform::SoundChoice::none) return;
     if (options_.console_output) {
         options_.console_output(text);
     } else {
@@ -139,18 +172,20 @@ void CaptureHost::console_print(std::string_view text) {
 }
 
 std::string CaptureHost::environment_block() {
-    std::string block;
-    if (!options_.environment_entries.empty()) {
-        for (const std::string& entry : options_.environment_entries) block += entry + '\0';
-        block += '\0';
-        return block;
-    }
-    return platform::process_environment_block();
+    std::vector<std::string> entries = options_.environment_entries.empty() ? platform::process_environment_entries()
+                                                                           : options_.environment_entries;
+    if (options_.sound) entries = platform::emulated_environment(std::move(entries), *options_.sound);
+    return platform::environment_block_of(entries);
 }
 
 void CaptureHost::scene_changed(std::string_view label) { scene_ = std::string(label); }
 
 void CaptureHost::exit(int status) {
+    if (seek_ && !seek_->arrived()) {
+        finish();
+        std::fprintf(stderr, "firstlight: the run ended before scene %s began\n", seek_->target().c_str());
+        throw platform::ExitRequest{1};
+    }
     if (!finish()) {
         std::fprintf(stderr, "firstlight: %s\n", error_.c_str());
         throw platform::ExitRequest{1};

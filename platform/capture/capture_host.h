@@ -16,6 +16,8 @@
 #include "platform/host.h"
 #include "platform/refresh_info.h"
 #include "platform/pc/vga.h"
+#include "platform/seek/scene_seek.h"
+#include "platform/sound/sound_choice.h"
 
 namespace fl::capture {
 
@@ -36,6 +38,16 @@ struct CaptureOptions {
     std::function<platform::ConsoleKey()> console_input;
     std::function<void(std::string_view)> console_output;
     std::vector<std::string> environment_entries;  // used instead of the process's when not empty
+    // Set: the environment is made for this choice (see emulated_environment) and `none` declines
+    // the set-up without a word. Unset: the environment is passed as it is.
+    std::optional<platform::SoundChoice> sound;
+    // Called once, when the demo first switches to graphics (its sound set-up done).
+    std::function<void()> on_graphics;
+    // Set: nothing is written (rows, pictures, sound, on_refresh) before the first refresh of this
+    // scene; from there on everything is as a whole capture's. The sound starts with the 630 frames
+    // that lead up to that refresh (those that follow the refresh before it), so the WAV still has
+    // 630 frames per row and its frame n * 630 belongs with row n of the file.
+    std::optional<std::string> start_scene;
     std::function<void(const RefreshInfo&)> on_refresh;
 };
 
@@ -61,18 +73,26 @@ public:
     [[noreturn]] void exit(int status) override;
 
 private:
+    // Before a start scene's first refresh it holds the sound since the last refresh instead.
     class WavSink final : public platform::AudioSink {
     public:
         explicit WavSink(WavWriter& wav) : wav_(wav) {}
         void write(const std::int16_t* samples, std::size_t frames) override;
         bool failed() const { return failed_; }
+        void hold() { holding_ = true; }
+        void drop_held() { held_.clear(); }
+        void release_held();
 
     private:
         WavWriter& wav_;
         bool failed_ = false;
+        bool holding_ = false;
+        std::vector<std::int16_t> held_;
     };
 
     void refresh_reached(std::uint64_t k) override;
+    // False while a start scene is set and not reached yet.
+    bool writing(std::string_view scene_at_refresh);
     void write_frame_row(std::uint32_t index, std::uint32_t ticks);
     // Video memory as the display shows it: each index through the pel mask.
     void take_shown_picture(std::uint8_t pel_mask);
@@ -87,6 +107,8 @@ private:
     PictureWriter pictures_;
     bool finished_ = false;
     std::vector<std::uint8_t> shown_;
+    bool graphics_seen_ = false;
+    std::optional<platform::SceneSeek> seek_;
 };
 
 }  // namespace fl::capture

@@ -2,6 +2,7 @@
 #include "platform/pc/gf1.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/pc/gf1_card.h"
 
@@ -301,6 +302,12 @@ void install_gf1() {
         gf1::claim_base(base, &card);
     }
     platform::add_audio_source(&card);
+}
+
+bool gf1_answers_at(std::uint16_t base) { return gf1::is_candidate_base(base); }
+
+bool gf1_can_use_irq(std::uint8_t irq) {
+    return std::find(std::begin(gf1::IRQ_LINES), std::end(gf1::IRQ_LINES), irq) != std::end(gf1::IRQ_LINES);
 }
 
 std::uint16_t gf1_base_port() { return gf1::card().attached_base(); }

@@ -19,6 +19,9 @@ namespace fl::pc {
 void install_gf1();
 // The base port it attached to, 0 before the first reset-register write.
 std::uint16_t gf1_base_port();
+// Whether a program set up for this base port or IRQ line would hear the card at all.
+bool gf1_answers_at(std::uint16_t base);
+bool gf1_can_use_irq(std::uint8_t irq);
 // The card's audio output (already added by install_gf1; for tests and benchmarks).
 platform::AudioSource& gf1_audio();
 

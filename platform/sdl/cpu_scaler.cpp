@@ -19,6 +19,20 @@ std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
     return rb | g;
 }
 
+// A whole row of blend(): the same weights on every byte, in 16-bit lanes (255 x 256 fits), which
+// vectorises on any x86-64 where the 32-bit form would need SSE4.1's multiply.
+void blend_row(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out, std::size_t count,
+               std::uint32_t w) {
+    const auto* pa = reinterpret_cast<const std::uint8_t*>(a);
+    const auto* pb = reinterpret_cast<const std::uint8_t*>(b);
+    auto* po = reinterpret_cast<std::uint8_t*>(out);
+    const auto wb = static_cast<std::uint16_t>(w);
+    const auto wa = static_cast<std::uint16_t>(256 - w);
+    for (std::size_t i = 0; i < count * 4; ++i) {
+        po[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(pa[i] * wa + pb[i] * wb) >> 8);
+    }
+}
+
 }  // namespace
 
 std::vector<CpuScaler::Tap> CpuScaler::taps(int source, int size, int factor) {
@@ -63,6 +77,12 @@ void CpuScaler::widen_row(const std::uint32_t* picture, int y) {
     const std::uint32_t* in = picture + y * PICTURE_WIDTH;
     std::uint32_t* wide = wide_rows_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
     const std::size_t w = columns_.size();
+    if (pure_columns_ && w % PICTURE_WIDTH == 0) {
+        // Whole factors: each picture pixel k times, without the table.
+        const std::size_t k = w / PICTURE_WIDTH;
+        for (std::size_t x = 0; x < PICTURE_WIDTH; ++x) std::fill_n(wide + k * x, k, in[x]);
+        return;
+    }
     if (pure_columns_) {
         for (std::size_t x = 0; x < w; ++x) wide[x] = in[columns_[x].a];
         return;
@@ -83,8 +103,7 @@ void CpuScaler::write_row(std::uint32_t* out, int pitch, int y) const {
         return;
     }
     const std::uint32_t* b = wide_rows_.data() + t.b * w;
-    const std::uint32_t weight = t.weight;
-    for (std::size_t x = 0; x < w; ++x) row[x] = blend(a[x], b[x], weight);
+    blend_row(a, b, row, w, t.weight);
 }
 
 void CpuScaler::scale(const std::uint32_t* picture, std::uint32_t* out, int pitch) {

@@ -37,6 +37,9 @@ public:
     // The taps along one axis of `source` pixels enlarged by `factor` and filtered to `size`; with
     // factor 0 the nearest pixel.
     static std::vector<Tap> taps(int source, int size, int factor);
+    // The taps configure() chose.
+    const std::vector<Tap>& column_taps() const { return columns_; }
+    const std::vector<Tap>& row_taps() const { return rows_; }
 
 private:
     void widen_row(const std::uint32_t* picture, int y);

@@ -239,6 +239,10 @@ void SdlHost::leave_if_closed() {
 void SdlHost::video_mode_changed(std::uint8_t mode) {
     if (mode == platform::VIDEO_MODE_13H) {
         platform::end_console_line();
+        if (!graphics_seen_) {
+            graphics_seen_ = true;
+            if (options_.on_graphics) options_.on_graphics();
+        }
         window_.show();
     } else {
         window_.hide();
@@ -333,6 +337,8 @@ void SdlHost::wait_presenting(WallPacer::Wall::time_point deadline) {
 }
 
 platform::ConsoleKey SdlHost::read_console_key() {
+    // --no-sound: the set-up question is declined before it is shown.
+    if (options_.sound == platform::SoundChoice::none) return platform::DECLINE_KEY;
     if (restarted_ && answers_replayed_ < console_answers_.size()) return console_answers_[answers_replayed_++];
     const platform::ConsoleKey key = platform::read_terminal_key();
     console_answers_.push_back(key);
@@ -341,17 +347,22 @@ platform::ConsoleKey SdlHost::read_console_key() {
     return key;
 }
 
+// A show started again by a seek does its set-up without a word: the terminal already has it; and
+// --no-sound never shows the question.
+bool SdlHost::console_quiet() const { return restarted_ || options_.sound == platform::SoundChoice::none; }
 
-// A show started again by a seek does its set-up without a word: the terminal already has it.
 void SdlHost::console_print(std::string_view text) {
-    if (!restarted_) platform::write_console(text);
+    if (!console_quiet()) platform::write_console(text);
 }
 
 void SdlHost::console_clear() {
-    if (!restarted_ && isatty(STDOUT_FILENO)) platform::write_console("\x1b[H\x1b[2J");
+    if (!console_quiet() && isatty(STDOUT_FILENO)) platform::write_console("\x1b[H\x1b[2J");
 }
 
-std::string SdlHost::environment_block() { return platform::process_environment_block(); }
+std::string SdlHost::environment_block() {
+    return platform::environment_block_of(
+        platform::emulated_environment(platform::process_environment_entries(), options_.sound));
+}
 
 void SdlHost::exit(int status) { throw platform::ExitRequest{status}; }
 

@@ -18,6 +18,7 @@
 #include "platform/sdl/sdl_window.h"
 #include "platform/seek/scene_seek.h"
 #include "platform/sdl/wall_pacer.h"
+#include "platform/sound/sound_choice.h"
 #include "platform/virtual_time.h"
 
 #include <bitset>
@@ -43,6 +44,9 @@ struct SdlOptions {
     bool unpaced = false;
     bool square_pixels = false;  // no 4:3 correction
     bool silent = false;         // no audio device: the sound is rendered on the clock and discarded
+    platform::SoundChoice sound = platform::SoundChoice::card;  // see emulated_environment
+    // Called once, when the demo first switches to graphics (its sound set-up done).
+    std::function<void()> on_graphics;
     ScaleMode scale = ScaleMode::SHARP;
     bool vsync = true;
     int volume_db = 0;                 // the viewer's volume (volume.h)
@@ -117,6 +121,7 @@ private:
     };
 
     void pump_events();
+    bool console_quiet() const;
     // The viewer's keys, which the demo never sees; true when the event was one.
     bool host_key(const SDL_KeyboardEvent& key);
     void take_screenshot();
@@ -146,6 +151,7 @@ private:
     // Keys whose press was the host's: their release is the host's too.
     std::bitset<HOST_KEY_SCANCODES> host_keys_down_;
     bool quit_thrown_ = false;
+    bool graphics_seen_ = false;
     std::optional<platform::SceneSeek> seek_;
     bool restart_requested_ = false;
     WallPacer::Wall::time_point seek_started_{};

@@ -52,6 +52,7 @@ bool SdlWindow::open(const WindowOptions& options, std::string& error) {
     renderer_ = create_renderer(window_, use_surface_);
     rgb_.assign(platform::VIDEO_MEMORY_SIZE, 0);
     shown_pixels_.assign(platform::VIDEO_MEMORY_SIZE, 0);
+    taken_pixels_.assign(platform::VIDEO_MEMORY_SIZE, 0);
     if (use_surface_) {
         vsync_ = options_.vsync;
         display_changed();
@@ -140,13 +141,12 @@ void SdlWindow::take_picture() {
     ++pictures_shown_;
     const pc::VgaState vga = pc::vga_state();
     const std::uint8_t* memory = platform::video_memory();
-    bool same = true;
     for (std::uint32_t i = 0; i < platform::VIDEO_MEMORY_SIZE; ++i) {
-        const auto shown = static_cast<std::uint8_t>(memory[i] & vga.pel_mask);
-        same = same && shown_pixels_[i] == shown;
-        shown_pixels_[i] = shown;
+        taken_pixels_[i] = static_cast<std::uint8_t>(memory[i] & vga.pel_mask);
     }
-    same = same && std::memcmp(&shown_palette_, &vga.palette, sizeof vga.palette) == 0;
+    const bool same = taken_pixels_ == shown_pixels_ &&
+                      std::memcmp(&shown_palette_, &vga.palette, sizeof vga.palette) == 0;
+    shown_pixels_.swap(taken_pixels_);
     shown_palette_ = vga.palette;
     // Many refreshes show what the one before showed (text pages, pauses in the motion): the window
     // already shows it.

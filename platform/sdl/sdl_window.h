@@ -101,6 +101,7 @@ private:
     std::uint64_t presents_ = 0;
     std::vector<std::uint32_t> rgb_;
     std::vector<std::uint8_t> shown_pixels_;
+    std::vector<std::uint8_t> taken_pixels_;  // the refresh being taken, before it is compared
     pc::DacPalette shown_palette_{};
 };
 

@@ -91,6 +91,43 @@ TEST(CaptureRun, EscapeAtEndsTheRunAtTheNextFrameThatTestsTheKey) {
     fs::remove_all(dir);
 }
 
+TEST(CaptureRun, SceneStartWritesWhatAWholeCaptureWritesFromThatScenesFirstRefresh) {
+    const fs::path whole = fresh_dir("whole");
+    ASSERT_EQ(run("--capture " + whole.string()).status, 0);
+    const auto whole_rows = lines(slurp(whole / "frames.tsv"));
+    const std::string whole_wav = slurp(whole / "audio.wav");
+    for (const std::string scene : {"2", "10", "closing"}) {
+        SCOPED_TRACE("scene " + scene);
+        std::size_t first = 1;
+        while (first < whole_rows.size() && whole_rows[first].substr(whole_rows[first].rfind('\t') + 1) != scene) ++first;
+        ASSERT_LT(first, whole_rows.size());
+        const fs::path part = fresh_dir("scene" + scene);
+        ASSERT_EQ(run("--capture " + part.string() + " --scene " + scene).status, 0);
+
+        const auto rows = lines(slurp(part / "frames.tsv"));
+        EXPECT_EQ(std::vector<std::string>(rows.begin() + 1, rows.end()),
+                  std::vector<std::string>(whole_rows.begin() + static_cast<std::ptrdiff_t>(first), whole_rows.end()));
+        std::size_t pictures = 0;
+        for (const auto& entry : fs::directory_iterator(part)) {
+            if (entry.path().extension() != ".png") continue;
+            ++pictures;
+            ASSERT_EQ(slurp(entry.path()), slurp(whole / entry.path().filename())) << entry.path().filename();
+        }
+        EXPECT_EQ(pictures, rows.size() - 1);
+        // The sound from the refresh before the first row's on: 630 frames of 4 bytes per row.
+        const std::string wav = slurp(part / "audio.wav");
+        EXPECT_EQ(wav_frames(wav), (rows.size() - 1) * 630U);
+        EXPECT_TRUE(wav.compare(44, std::string::npos, whole_wav, 44 + (first - 1) * 630 * 4, std::string::npos) == 0);
+        fs::remove_all(part);
+    }
+    const fs::path early = fresh_dir("early");
+    const auto cut = run("--capture " + early.string() + " --scene closing --escape-at 100");
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_NE(cut.output.find("the run ended before scene closing began"), std::string::npos) << cut.output;
+    fs::remove_all(early);
+    fs::remove_all(whole);
+}
+
 TEST(CommandLine, BadOptionsAndMissingDisplayGiveOneClearLine) {
     struct Case {
         std::string args;
@@ -103,7 +140,13 @@ TEST(CommandLine, BadOptionsAndMissingDisplayGiveOneClearLine) {
         {"--refreshes 5:1 --capture /tmp/x", 2, "--refreshes takes A:B"},
         {"--escape-at soon --capture /tmp/x", 2, "--escape-at takes a refresh number"},
         {"--window 10x10", 2, "--window takes WxH"},
-        {"--escape-at 5", 2, "go with --capture"},
+        {"--setup --no-sound", 2, "--setup and --no-sound exclude each other"},
+        {"--scene 18 --capture /tmp/x", 2, "--scene takes a scene number from 1 to 17, or closing"},
+        {"--scene 3", 2, "--scene goes with --capture DIR or --video FILE"},
+        {"--escape-at 5", 2, "goes with --capture DIR or --video FILE"},
+        {"--refreshes 1:2", 2, "--refreshes goes with --capture DIR"},
+        {"--video out.avi", 2, "--video writes FILE.mp4 (H.264 and AAC) or FILE.mkv (lossless)"},
+        {"--video a.mp4 --capture /tmp/x", 2, "--video and --capture exclude each other"},
         {"--capture /dev/null/x", 1, "cannot create the capture directory"},
         {"--version", 0, "firstlight "},
         {"--help", 0, "--capture DIR"},

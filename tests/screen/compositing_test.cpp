@@ -11,7 +11,7 @@ TEST(BackgroundPicture, KeepsItsColourRules) {
     for (std::uint32_t i = 0; i < fl::FRAME_SIZE; ++i) {
         const int c = fl::background_picture[i];
         const int x = static_cast<int>(i % 320);
-        ASSERT_TRUE(c == 2 || c == 4 || c == 5 || (c >= 7 && c <= 18)) << "pixel " << i << " colour " << c;
+        ASSERT_TRUE(c >= 2 && c <= 18) << "pixel " << i << " colour " << c;
         if (x <= 66) {
             ASSERT_NE(c, 18) << "banner pixel " << i;
         }

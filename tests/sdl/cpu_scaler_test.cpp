@@ -2,6 +2,7 @@
 // output, and a present of the changed rows only gives the same pixels as a whole one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -52,6 +53,56 @@ TEST(CpuScaler, SharpGivesEveryRowTheSameHeightAndNearestDoesNot) {
             EXPECT_TRUE(t.b == t.a || t.b == t.a + 1);
             EXPECT_LT(t.b, c.source);
         }
+    }
+}
+
+// Each output pixel from the scaler's own taps, the plain way: rows and columns blended per
+// component. The scaler's fast paths (whole-factor columns, row copies, byte-lane blends) must agree.
+std::uint32_t reference_pixel(const std::vector<std::uint32_t>& picture, const CpuScaler::Tap& column,
+                              const CpuScaler::Tap& row) {
+    auto mix = [](std::uint32_t a, std::uint32_t b, int w) {
+        std::uint32_t out = 0;
+        for (const int shift : {0, 8, 16}) {
+            const std::uint32_t ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
+            out |= ((ca * static_cast<std::uint32_t>(256 - w) + cb * static_cast<std::uint32_t>(w)) >> 8) << shift;
+        }
+        return out;
+    };
+    auto at = [&](int y, int x) { return picture[static_cast<std::size_t>(y * 320 + x)]; };
+    const std::uint32_t top = mix(at(row.a, column.a), at(row.a, column.b), column.weight);
+    const std::uint32_t bottom = mix(at(row.b, column.a), at(row.b, column.b), column.weight);
+    return mix(top, bottom, row.weight);
+}
+
+TEST(CpuScaler, EveryPathGivesThePlainBlendOfItsTaps) {
+    std::vector<std::uint32_t> picture(320 * 200);
+    for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<std::uint32_t>(i * 2654435761U) & 0xFFFFFF;
+    struct Case {
+        int width, height;
+        ScaleMode mode;
+    };
+    // Whole column factors 4 and 3, blended columns, nearest, and whole factors on both axes.
+    const Case cases[] = {{1280, 960, ScaleMode::SHARP}, {960, 720, ScaleMode::SHARP}, {1440, 1080, ScaleMode::SHARP},
+                          {1000, 700, ScaleMode::FILL},  {1280, 1000, ScaleMode::INTEGER}};
+    for (const Case& c : cases) {
+        const PictureLayout layout = picture_layout(c.width, c.height, c.mode, false);
+        CpuScaler scaler;
+        scaler.configure(layout, c.mode);
+        std::vector<std::uint32_t> out(static_cast<std::size_t>(scaler.width() * scaler.height()));
+        scaler.scale(picture.data(), out.data(), scaler.width());
+        const auto& columns = scaler.column_taps();
+        const auto& rows = scaler.row_taps();
+        int wrong = 0;
+        for (int y = 0; y < scaler.height(); ++y) {
+            for (int x = 0; x < scaler.width(); ++x) {
+                const std::uint32_t want = reference_pixel(picture, columns[static_cast<std::size_t>(x)],
+                                                           rows[static_cast<std::size_t>(y)]);
+                if (out[static_cast<std::size_t>(y * scaler.width() + x)] != want && wrong++ < 3) {
+                    ADD_FAILURE() << c.width << "x" << c.height << " at " << x << "," << y;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << c.width << "x" << c.height;
     }
 }
 

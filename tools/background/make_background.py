@@ -2,15 +2,22 @@
 """Draws the background picture, data/background.png: 320 x 200, 8-bit indexed, in the demo's
 palette_low colours.
 
-- Columns 0..66: the banner. A slanted, bevelled "FL" monogram shaded through the palette's dawn
-  gradient (pale yellow, red, purple, dark blue: indices 7..15), outlined in 2 with white (5) and
-  pale yellow (4) highlights, the words FIRST and LIGHT beneath it, a striped sun rising in a glow
-  at the foot, a rounded rim on the right edge. Colours 2, 4, 5 and 7..17 only.
+- Columns 0..66: the banner. A slanted, bevelled "FL" monogram shaded through a dawn gradient (pale
+  yellow, red, purple, dark blue), outlined in purple with white and pale yellow highlights, the
+  words FIRST and LIGHT beneath it, a striped sun rising in a glow at the foot, a rounded rim on the
+  right edge.
 - Columns 67..304: the dark field, all 18, where the plasma shows through.
-- Columns 305..319: a strip of 16 and 17 chevrons with 43 two-pixel windows of 18 (86 pixels).
+- Columns 305..319: a strip of chevrons with a slit of 18 down its middle, one pixel wide and 86
+  tall, framed in the chevrons' dark colour: the plasma shows through it as a lit seam.
 
-The intro reveals the picture index by index, so outline and highlights (2, 4, 5) settle first and
-the gradient settles from light to dark. Deterministic; run by hand:
+The drawing below names colours by ROLE (the old palette order, kept so the shapes read as before);
+ORDER then gives each role its palette index. The intro reveals the picture index by index, and the
+whole field shows palette entry L at level L, so the order is the field's one-refresh-per-colour
+sequence: black, the text shadow (entry 1), a rise through orange and gold to the text colour
+(entry 4), white, then a steady fall through tan, red and purple into the field's own dark blue. One
+soft glow instead of a strobe, and the banner builds from its lit letters down to its dark ground.
+Entries 0, 1, 4 and 18 keep their colours (black, the text shadow and text, the key). Deterministic;
+run by hand:
     python3 tools/background/make_background.py
 """
 import math
@@ -24,9 +31,13 @@ from png_indexed import write_indexed_png  # noqa: E402
 W, H = 320, 200
 BANNER_END, STRIP_START = 67, 305
 FIELD, OUTLINE, SHADOW, BANNER_BG = 18, 2, 16, 17
-PALETTE_LOW = [(0, 0, 0), (34, 5, 22), (33, 5, 28), (52, 38, 26), (62, 62, 41), (63, 63, 63), (9, 6, 17),
+ROLE_COLOURS = [(0, 0, 0), (34, 5, 22), (33, 5, 28), (52, 38, 26), (62, 62, 41), (63, 63, 63), (9, 6, 17),
                (62, 62, 41), (57, 51, 33), (52, 38, 26), (48, 25, 19), (43, 14, 15), (39, 9, 18), (34, 5, 22),
                (29, 1, 25), (22, 0, 25), (7, 5, 17), (9, 11, 19), (8, 9, 16)]
+# ORDER[index] = the role whose colour that palette index holds.
+ORDER = [0, 1, 2, 10, 4, 5, 7, 8, 3, 9, 11, 12, 13, 14, 15, 6, 16, 17, 18]
+ROLE_INDEX = {role: index for index, role in enumerate(ORDER)}
+PALETTE_LOW = [ROLE_COLOURS[role] for role in ORDER]
 BAYER4 = [[0, 8, 2, 10], [12, 4, 14, 6], [3, 11, 1, 9], [15, 7, 13, 5]]
 
 
@@ -180,7 +191,7 @@ def sparkle(px, cx, cy):
 
 
 # --- The strip ------------------------------------------------------------------------------
-WINDOWS = 43
+SLIT_X, SLIT_LENGTH = 312, 86
 
 
 def strip(px):
@@ -192,11 +203,13 @@ def strip(px):
             else:
                 colour = 17 if (y + abs(u - 7)) % 8 < 3 else 16  # chevrons pointing up
             px[y * W + x] = colour
-    for k in range(WINDOWS):
-        y = 2 + k * (H - 4) // (WINDOWS - 1)
-        y = min(y, H - 2)
-        px[y * W + 311] = FIELD
-        px[y * W + 312] = FIELD
+    # The slit through the chevrons' tips, centred, with a dark frame one pixel round it.
+    top = (H - SLIT_LENGTH) // 2
+    for y in range(top - 1, top + SLIT_LENGTH + 1):
+        for x in (SLIT_X - 1, SLIT_X, SLIT_X + 1):
+            px[y * W + x] = SHADOW
+    for y in range(top, top + SLIT_LENGTH):
+        px[y * W + SLIT_X] = FIELD
 
 
 def main():
@@ -216,6 +229,7 @@ def main():
     assert set(banner) <= {2, 4, 5} | set(range(7, 18)), sorted(set(banner))
     assert all(px[y * W + x] == FIELD for y in range(H) for x in range(BANNER_END, STRIP_START))
     assert px.count(FIELD) == 47686, px.count(FIELD)
+    px = bytearray(ROLE_INDEX[role] for role in px)
     pal = [tuple((v << 2) | (v >> 4) for v in c) for c in PALETTE_LOW]
     pal += [(0, 0, 0)] * (256 - len(pal))
     write_indexed_png(out, W, H, px, pal)
