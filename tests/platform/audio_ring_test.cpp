@@ -69,13 +69,15 @@ TEST(AudioRing, OneProducerAndOneConsumerKeepTheStreamInOrder) {
         for (int first = 0; first < TOTAL; first += 100) {
             const std::vector<std::int16_t> block = numbered(1 + first % 30000, 100);  // never 0
             ring.write(block.data(), 100);
-            if (first % 1000 == 0) std::this_thread::yield();
+            std::this_thread::yield();
         }
         done = true;
     });
     std::vector<std::int16_t> heard;
     std::vector<std::int16_t> out(2 * 128);
-    while (!done || ring.queued_frames() > 0) {
+    // Once the producer is done, play on until the queue runs dry (a rest below the start level
+    // stays queued).
+    while (!done || ring.playing() || ring.queued_frames() >= ring.start_frames()) {
         ring.read(out.data(), 128);
         for (std::size_t i = 0; i < out.size(); i += 2) {
             ASSERT_EQ(out[i], out[i + 1]) << "a frame torn between its channels";
@@ -89,7 +91,7 @@ TEST(AudioRing, OneProducerAndOneConsumerKeepTheStreamInOrder) {
         const int step = (heard[i] - heard[i - 1] + 30000) % 30000;
         ASSERT_GT(step, 0) << "at " << i;
     }
-    EXPECT_EQ(heard.size() + ring.dropped_frames(), static_cast<std::size_t>(TOTAL));
+    EXPECT_EQ(heard.size() + ring.dropped_frames() + ring.queued_frames(), static_cast<std::size_t>(TOTAL));
 }
 
 }  // namespace

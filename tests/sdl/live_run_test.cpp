@@ -151,8 +151,8 @@ protected:
     // `sound_from`: the clock's refresh at which the live sound starts (the end of the fast-forward).
     void expect_same_run(std::uint32_t first_kept, std::optional<std::uint32_t> sound_from = std::nullopt) {
         const std::vector<Row> rows = read_frame_table((base_ / "capture" / "frames.tsv").string());
+        ASSERT_EQ(dropped_, 0U) << "the live run fell behind the wall clock";
         ASSERT_EQ(live_rows_.size(), rows.size());
-        EXPECT_EQ(dropped_, 0U) << "the live run fell behind the wall clock";
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const Row& live = live_rows_[i];
             ASSERT_EQ(live.index, rows[i].index);
