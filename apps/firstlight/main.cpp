@@ -57,9 +57,9 @@ constexpr const char* USAGE =
     "  --video FILE          run on the virtual clock into a video through ffmpeg: FILE.mp4 is\n"
     "                        H.264 (yuv420p) and AAC, FILE.mkv lossless (FFV1 and FLAC); 1600x1200\n"
     "                        at 70 pictures per second\n"
-    "  --scene S             start at scene S (1..17 or closing), run to on the virtual clock; with\n"
-    "                        --capture or --video the files are those of a whole capture from that\n"
-    "                        scene's first refresh on\n"
+    "  --scene S             start at scene S (1..17 or closing), run to at full speed; with\n"
+    "                        --capture or --video the files are those of a whole capture from\n"
+    "                        that scene's first refresh on\n"
     "  --help                show this text\n"
     "  --version             show the version\n"
     "\n"
@@ -233,9 +233,9 @@ int main(int argc, char** argv) {
         return run_on(host);
     }
     fl::sdl::SdlOptions sdl = options.sdl;
+    sdl.start_scene = options.scene;
     sdl.sound = options.sound;
     sdl.on_graphics = [choice = options.sound] { report_sound(choice); };
-    sdl.start_scene = options.scene;
     std::string error;
     std::unique_ptr<fl::platform::Host> host = fl::sdl::make_sdl_host(sdl, error);
     if (!host) {

@@ -39,11 +39,6 @@ SdlHost::SdlHost(SdlOptions options)
       ring_(AUDIO_CAPACITY_REFRESHES * AUDIO_FRAMES_PER_REFRESH, AUDIO_START_REFRESHES * AUDIO_FRAMES_PER_REFRESH),
       shown_(platform::VIDEO_MEMORY_SIZE) {
     clock_.set_audio_sink(&outlet_);
-    if (options_.start_scene) {
-        seek_.emplace(*options_.start_scene);
-        seek_started_ = WallPacer::Wall::now();
-        pacer_.fast_forward_to(UINT64_MAX);  // ended by refresh_reached at the scene
-    }
 }
 
 SdlHost::~SdlHost() { close(); }
@@ -84,6 +79,7 @@ bool SdlHost::open(std::string& error) {
     volume_db_ = std::clamp(options_.volume_db, VOLUME_MIN_DB, VOLUME_MAX_DB);
     audio_.set_volume_db(volume_db_);
     pacer_.anchor();
+    if (options_.start_scene) start_seek(*options_.start_scene, true);
     return true;
 }
 
@@ -179,7 +175,11 @@ void SdlHost::seek(bool forward) {
     const auto target = forward ? platform::next_scene(from) : platform::previous_scene(from);
     if (!target) return;
     if (pacer_.paused()) toggle_pause();
-    seek_.emplace(*target);
+    start_seek(*target, forward);
+}
+
+void SdlHost::start_seek(const std::string& scene, bool forward) {
+    seek_.emplace(scene);
     seek_started_ = WallPacer::Wall::now();
     if (forward) {
         pacer_.fast_forward_to(UINT64_MAX);  // ended by refresh_reached at the scene

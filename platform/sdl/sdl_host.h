@@ -45,11 +45,10 @@ struct SdlOptions {
     bool square_pixels = false;  // no 4:3 correction
     bool silent = false;         // no audio device: the sound is rendered on the clock and discarded
     platform::SoundChoice sound = platform::SoundChoice::card;  // see emulated_environment
+    // Set: the show starts at this scene's first refresh (seek.h's names), run to at full speed.
+    std::optional<std::string> start_scene;
     // Called once, when the demo first switches to graphics (its sound set-up done).
     std::function<void()> on_graphics;
-    // Set: the show runs on the clock at full speed, showing and playing nothing, to this scene's
-    // first refresh (a name parse_scene accepts), and goes on in real time from there.
-    std::optional<std::string> start_scene;
     ScaleMode scale = ScaleMode::SHARP;
     bool vsync = true;
     int volume_db = 0;                 // the viewer's volume (volume.h)
@@ -132,6 +131,7 @@ private:
     // Page Down / Page Up: the first refresh of the next / previous scene, found by running the
     // show on the clock at full speed, from where it is or from the start again.
     void seek(bool forward);
+    void start_seek(const std::string& scene, bool forward);
     void restart_for_seek();
     void change_volume(int step_db);
     void leave_if_closed();

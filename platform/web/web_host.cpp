@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/console.h"
 #include "platform/pc/keyboard.h"
+#include "platform/sound/sound_choice.h"
 #include "platform/web/png_file.h"
 
 namespace fl::web {
@@ -15,8 +17,6 @@ constexpr double REFRESH_MS = 1000.0 / 70.0;
 // rather than race to catch up.
 constexpr double LATE_MS = 200.0;
 constexpr double CAPTURE_YIELD_MS = 250.0;
-
-constexpr std::string_view DEFAULT_ENVIRONMENT{"ULTRASND=220,1,1,11,7\0\0", 23};
 
 }  // namespace
 
@@ -161,8 +161,9 @@ void WebHost::console_print(std::string_view text) { page::console_text(text); }
 void WebHost::console_clear() { page::console_clear(); }
 
 std::string WebHost::environment_block() {
-    if (mode_.setup) return std::string(1, '\0');
-    return std::string(DEFAULT_ENVIRONMENT);
+    // A page has no environment of its own: the emulated card's settings, or none for ?setup.
+    const auto choice = mode_.setup ? platform::SoundChoice::setup : platform::SoundChoice::card;
+    return platform::environment_block_of(platform::emulated_environment({}, choice));
 }
 
 void WebHost::scene_changed(std::string_view label) { scene_ = std::string(label); }

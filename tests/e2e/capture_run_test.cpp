@@ -142,6 +142,11 @@ TEST(CommandLine, BadOptionsAndMissingDisplayGiveOneClearLine) {
         {"--window 10x10", 2, "--window takes WxH"},
         {"--setup --no-sound", 2, "--setup and --no-sound exclude each other"},
         {"--scene 18 --capture /tmp/x", 2, "--scene takes a scene number from 1 to 17, or closing"},
+        {"--scene 0", 2, "--scene takes a scene number from 1 to 17, or closing"},  // the intro is none
+        {"--scale blurry", 2, "--scale takes sharp, integer or fill"},
+        {"--vsync maybe", 2, "--vsync takes on or off"},
+        {"--volume 13", 2, "--volume takes a whole number of dB from -60 to 12"},
+        {"--volume -x", 2, "--volume takes a whole number of dB from -60 to 12"},
         {"--escape-at 5", 2, "goes with --capture DIR or --video FILE"},
         {"--refreshes 1:2", 2, "--refreshes goes with --capture DIR"},
         {"--video out.avi", 2, "--video writes FILE.mp4 (H.264 and AAC) or FILE.mkv (lossless)"},

@@ -16,6 +16,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -31,6 +32,8 @@
 
 namespace fl::sdl {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr const char* ULTRASND = "220,1,1,11,7";
 
@@ -110,9 +113,10 @@ protected:
     // press the viewer's keys); when the show starts again, the rows and sound start again, and the
     // sound before goes to earlier_sound_.
     void run_live(std::uint32_t first_kept, std::uint32_t escape_at,
-                  std::function<void(std::uint32_t index)> at_refresh = nullptr) {
+                  std::function<void(std::uint32_t index)> at_refresh = nullptr,
+                  std::optional<std::string> start_scene = std::nullopt) {
         SdlOptions options;
-        options.start_scene = start_scene_;
+        options.start_scene = start_scene;
         options.window_width = 640;
         options.window_height = 480;
         const std::string live_dir = (base_ / "live").string();
@@ -136,7 +140,7 @@ protected:
         std::string error;
         SdlHost host(options);
         ASSERT_TRUE(host.open(error)) << error;
-        if (first_kept > 0) host.pacer().fast_forward_to(first_kept);
+        if (first_kept > 0 && !start_scene) host.pacer().fast_forward_to(first_kept);
         status_ = run_show(host, [] {
             pc::reset_machine();
             run_demo();
@@ -186,7 +190,6 @@ protected:
     }
 
     std::filesystem::path base_;
-    std::optional<std::string> start_scene_;
     std::vector<Row> live_rows_;
     std::vector<std::int16_t> live_sound_;
     std::vector<std::vector<std::int16_t>> earlier_sound_;  // of the shows before the last start
@@ -218,17 +221,17 @@ TEST_F(LiveRun, FastForwardToThePlasmaThenTheSwarmAndTheEndAreTheCapture) {
     expect_same_run(FIRST_KEPT);
 }
 
-// --scene 3: the show runs on the clock to scene 3's first refresh, then on in real time as the
-// capture from there, the sound from the end of the run-up on (about 1 s).
-TEST_F(LiveRun, AStartSceneIsReachedOnTheClockAndThenIsTheCapture) {
-    constexpr std::uint32_t SCENE_3 = 300, ESCAPE_AT = 360;  // scene 3's first row in the capture's frames.tsv
+// --scene in the window: the show starts at scene 3's first refresh, run to at full speed, and goes
+// on from there as the capture does, its sound from that refresh on (about 1 s).
+TEST_F(LiveRun, StartingAtASceneIsTheCaptureFromItsFirstRefresh) {
+    constexpr std::uint32_t SCENE_3 = 300, ESCAPE_AT = 340;  // as in the capture's frames.tsv
     capture((base_ / "capture").string(), "--escape-at " + std::to_string(ESCAPE_AT) + " --refreshes " +
                                               std::to_string(SCENE_3) + ":100000");
-    start_scene_ = "3";
-    run_live(SCENE_3, ESCAPE_AT);
-    if (status_ == -1) GTEST_SKIP() << "the demo already ran in this process";
+    const Clock::time_point t0 = Clock::now();
+    run_live(SCENE_3, ESCAPE_AT, nullptr, "3");
     EXPECT_EQ(status_, 0);
-    // The run-up ends in the retrace wait that reaches the scene's first refresh, SCENE_3 + 1.
+    // Scene 3 is 4.3 s into the show; only the 40 refreshes after it and the way out run at real time.
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - t0).count(), 2.5);
     expect_same_run(SCENE_3, SCENE_3 + 1);
 }
 

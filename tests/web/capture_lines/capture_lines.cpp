@@ -17,6 +17,7 @@
 #include "platform/capture/capture_host.h"
 #include "platform/host.h"
 #include "platform/pc/machine.h"
+#include "platform/sound/sound_choice.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
     fl::capture::CaptureOptions options;
     options.output_dir = dir;
     options.png_first = options.png_end = 0;
-    options.environment_entries = {"ULTRASND=220,1,1,11,7"};
+    options.environment_entries = {std::string(fl::platform::DEFAULT_ULTRASND)};
     options.console_input = [] { return fl::platform::ConsoleKey{}; };
     options.console_output = [](std::string_view) {};
     options.on_refresh = [&](const fl::capture::RefreshInfo& refresh) { crcs.push_back(picture_crc(refresh)); };
