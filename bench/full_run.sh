@@ -32,7 +32,7 @@ measure() {
         ULTRASND=220,1,1,11,7 /usr/bin/time -f "%e %U %S %M" -o "$log" "${pin[@]}" "$program" --capture "$out/run" "$@" \
             </dev/null >/dev/null
     else
-        env -u ULTRASND /usr/bin/time -f "%e %U %S %M" -o "$log" "${pin[@]}" "$program" --capture "$out/run" "$@" \
+        /usr/bin/time -f "%e %U %S %M" -o "$log" "${pin[@]}" "$program" --capture "$out/run" --no-sound "$@" \
             </dev/null >/dev/null
     fi
     read -r seconds user system rss_kb <"$log"
