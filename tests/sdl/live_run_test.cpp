@@ -155,6 +155,11 @@ protected:
 
     // `sound_from`: the clock's refresh at which the live sound starts (the end of the fast-forward).
     void expect_same_run(std::uint32_t first_kept, std::optional<std::uint32_t> sound_from = std::nullopt) {
+#if defined(__SANITIZE_ADDRESS__)
+        // An instrumented build may draw too slowly for real time: then the clock rightly catches
+        // up and drops refreshes, and the run is another one.
+        if (dropped_ > 0) GTEST_SKIP() << "this build fell " << dropped_ << " refreshes behind real time";
+#endif
         const std::vector<Row> rows = read_frame_table((base_ / "capture" / "frames.tsv").string());
         ASSERT_EQ(dropped_, 0U) << "the live run fell behind the wall clock";
         ASSERT_EQ(live_rows_.size(), rows.size());
