@@ -21,11 +21,6 @@ void VirtualTime::load_tick_divisor(std::uint32_t divisor) {
     next_tick_ = now_ + *tick_period_;
 }
 
-std::optional<std::uint64_t> VirtualTime::next_tick() const {
-    if (!tick_period_) return std::nullopt;
-    return next_tick_;
-}
-
 void VirtualTime::render_audio_to(std::uint64_t time) {
     const std::uint64_t due = audio_frames_before(time);
     while (audio_frames_ < due) {

@@ -56,7 +56,6 @@ public:
     void load_tick_divisor(std::uint32_t divisor);
     // Nothing loaded yet: no ticks at all (the state of a fresh clock and after reset()).
     bool ticking() const { return tick_period_.has_value(); }
-    std::optional<std::uint64_t> next_tick() const;
 
     // ---- Advancing (hosts only) ----
     // Every tick due at or before `target` raises IRQ 0 in time order, each with the sound up to its
