@@ -119,11 +119,16 @@ void prepare(const Options& options, const Song& song) {
     if (options.amplification) fl::player_call(fl::PlayerFunction::set_amplification, 0, *options.amplification);
 }
 
-// Runs the sequencer alone, as the device's timer would, until the song is done or the limit.
-void run_ticks(const Options& options, std::uint64_t limit_us) {
+// Starts the song at its first order, the tracker counting its passes from there.
+void start_song(const Options& options) {
     fl::play::tracker.begin(options.repeat);
     fl::player_call(fl::PlayerFunction::start);
     fl::play::tracker.started();
+}
+
+// Runs the sequencer alone, as the device's timer would, until the song is done or the limit.
+void run_ticks(const Options& options, std::uint64_t limit_us) {
+    start_song(options);
     while (!fl::play::tracker.end_us() && fl::play::tracker.mix_us() < limit_us && fl::play::stop_signal() == 0) {
         fl::player_tick();
         fl::play::tracker.after_tick();
@@ -227,9 +232,7 @@ private:
         const bool progress = isatty(STDERR_FILENO) != 0;
         const auto started = std::chrono::steady_clock::now();
         fl::module_player.after_tick = fl::play::tracker_after_tick;
-        fl::play::tracker.begin(options_.repeat);
-        fl::player_call(fl::PlayerFunction::start);
-        fl::play::tracker.started();
+        start_song(options_);
         std::vector<std::int16_t> block(BLOCK_FRAMES * 2);
         std::uint64_t frames = 0;
         bool shown = false;
@@ -263,9 +266,7 @@ private:
         fl::sdl::SdlAudio audio;
         std::string error;
         fl::module_player.after_tick = fl::play::tracker_after_tick;
-        fl::play::tracker.begin(options_.repeat);
-        fl::player_call(fl::PlayerFunction::start);
-        fl::play::tracker.started();
+        start_song(options_);
         if (!audio.open(error)) {
             fl::play::fail("no audio device (" + error + "); render to a file with --wav OUT.wav");
         }
