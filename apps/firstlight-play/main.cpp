@@ -283,7 +283,8 @@ private:
                 if (key == fl::play::Key::quit) quit = true;
                 if (key == fl::play::Key::pause) audio.pause(paused = !paused);
                 if (key == fl::play::Key::louder || key == fl::play::Key::softer) {
-                    volume_db_ = std::clamp(volume_db_ + (key == fl::play::Key::louder ? 1.0 : -1.0), -60.0, 20.0);
+                    volume_db_ = std::clamp(volume_db_ + (key == fl::play::Key::louder ? 1.0 : -1.0),
+                                            fl::play::VOLUME_MIN_DB, fl::play::VOLUME_MAX_DB);
                     fl::platform::set_output_gain(static_cast<float>(fl::platform::gain_of_db(volume_db_)));
                 }
                 if (key == fl::play::Key::back || key == fl::play::Key::forward) {

@@ -123,7 +123,7 @@ Options parse_options(int argc, char** argv) {
             options.repeat = count("--repeat", 1000000);
         } else if (arg == "--volume") {
             const char* text = value("--volume");
-            const auto db = parse_number(text, -60.0, 20.0);
+            const auto db = parse_number(text, VOLUME_MIN_DB, VOLUME_MAX_DB);
             if (!db) fail(std::string("--volume wants decibels from -60 to 20, not '") + text + "'");
             options.volume_db = *db;
         } else if (arg == "--device") {

@@ -7,6 +7,10 @@
 
 namespace fl::play {
 
+// The volume's range, for --volume and the keys alike.
+constexpr double VOLUME_MIN_DB = -60.0;
+constexpr double VOLUME_MAX_DB = 20.0;
+
 struct Options {
     std::vector<std::string> files;
     std::optional<std::string> wav;  // "-": standard output
