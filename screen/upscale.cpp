@@ -76,6 +76,26 @@ std::size_t widen_in_groups() {
     }
     return i;
 }
+
+// stretch_row for all four rows of a block, sixteen bytes at a time: the weighted sums as byte
+// additions, which wrap as the byte products do, and the shift by 2 as a 16-bit shift with the bits
+// that crossed from the next byte masked off.
+void stretch_rows_in_groups(const std::uint8_t* upper, const std::uint8_t* lower, std::uint8_t offset,
+                            std::uint8_t* line) {
+    const __m128i low_six = _mm_set1_epi8(0x3F);
+    const __m128i add = _mm_set1_epi8(static_cast<char>(offset));
+    const auto finish = [&](__m128i sum) { return _mm_add_epi8(_mm_and_si128(_mm_srli_epi16(sum, 2), low_six), add); };
+    for (std::size_t x = 0; x < UPSCALE_ROW_BYTES; x += 16) {
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + x));
+        const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + x));
+        const __m128i both = _mm_add_epi8(u, l);
+        const __m128i both_twice = _mm_add_epi8(both, both);
+        const __m128i rows[4] = {_mm_add_epi8(both, _mm_add_epi8(u, u)), both_twice, _mm_add_epi8(both, _mm_add_epi8(l, l)),
+                                 _mm_add_epi8(_mm_add_epi8(l, l), _mm_add_epi8(l, l))};
+        for (std::size_t k = 0; k < 4; ++k)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(line + k * SCREEN_WIDTH + x), finish(rows[k]));
+    }
+}
 #endif
 
 }  // namespace
@@ -114,10 +134,14 @@ void upscale_4x() {
         const std::uint8_t* __restrict upper = &upscale_rows[r * UPSCALE_ROW_BYTES];
         const std::uint8_t* __restrict lower = upper + UPSCALE_ROW_BYTES;
         std::uint8_t* __restrict out = &back_buffer[4 * r * SCREEN_WIDTH];
+#if defined(__SSE2__) && defined(__x86_64__)
+        stretch_rows_in_groups(upper, lower, offset, out);
+#else
         stretch_row<0>(upper, lower, offset, out);
         stretch_row<1>(upper, lower, offset, out + SCREEN_WIDTH);
         stretch_row<2>(upper, lower, offset, out + 2 * SCREEN_WIDTH);
         stretch_row<3>(upper, lower, offset, out + 3 * SCREEN_WIDTH);
+#endif
     }
 }
 
