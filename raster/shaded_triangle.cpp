@@ -1,7 +1,7 @@
 #include "raster/shaded_triangle.h"
 
 #include <algorithm>
-#include <cstring>
+#include <array>
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
 #endif
@@ -27,43 +27,37 @@ void fill_span_plain(std::uint8_t* pixel, std::uint32_t length, std::uint16_t sh
 }
 
 #if defined(__SSE2__) && defined(__x86_64__)
-// The same eight pixels at a time, without a branch on the length for spans of up to 8 (three in
-// four of the show's spans): lane k of a 16-bit vector holds shade + (k + 1) x step, which wraps as the running sum
-// does. The last group is merged into the bytes already there, so the columns past the span keep
-// their value; it reads and writes up to 7 bytes past the span, which must lie in the buffer.
+// Sixteen bytes of which the first n are all ones: loaded from SPAN_MASK_BYTES + 16 - n.
+alignas(32) constexpr std::array<std::uint8_t, 32> SPAN_MASK_BYTES = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// The same sixteen pixels at a time: lane k of two 16-bit vectors holds shade + (k + 1) x step,
+// which wraps as the running sum does. Spans of up to 16 pixels (nearly all of the show's) take no
+// branch on their length: the last group is merged into the bytes already there through a mask, so
+// the columns past the span keep their value. It reads and writes up to 16 bytes from the span's
+// start or its last group, which must lie in the buffer.
 void fill_span_groups(std::uint8_t* pixel, std::uint32_t length, std::uint16_t shade, std::uint16_t step) {
     const __m128i steps = _mm_set1_epi16(static_cast<short>(step));
     __m128i lanes = _mm_add_epi16(_mm_set1_epi16(static_cast<short>(shade)),
                                   _mm_mullo_epi16(steps, _mm_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8)));
-    const __m128i group_step = _mm_slli_epi16(steps, 3);
-    const auto bytes_of = [](__m128i v) {
-        const __m128i high = _mm_srli_epi16(v, 8);
-        return static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(high, high)));
+    __m128i upper_lanes = _mm_add_epi16(lanes, _mm_slli_epi16(steps, 3));
+    const auto bytes_of = [](__m128i low, __m128i high) {
+        return _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8));
     };
-    // Long spans sixteen pixels a store.
-    const __m128i double_step = _mm_slli_epi16(steps, 4);
-    __m128i upper_lanes = _mm_add_epi16(lanes, group_step);
-    while (length > 16) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel),
-                         _mm_packus_epi16(_mm_srli_epi16(lanes, 8), _mm_srli_epi16(upper_lanes, 8)));
-        lanes = _mm_add_epi16(lanes, double_step);
-        upper_lanes = _mm_add_epi16(upper_lanes, double_step);
-        pixel += 16;
-        length -= 16;
+    if (length > 16) {
+        const __m128i double_step = _mm_slli_epi16(steps, 4);
+        do {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), bytes_of(lanes, upper_lanes));
+            lanes = _mm_add_epi16(lanes, double_step);
+            upper_lanes = _mm_add_epi16(upper_lanes, double_step);
+            pixel += 16;
+            length -= 16;
+        } while (length > 16);
     }
-    while (length > 8) {
-        const std::uint64_t group = bytes_of(lanes);
-        std::memcpy(pixel, &group, sizeof(group));
-        lanes = _mm_add_epi16(lanes, group_step);
-        pixel += 8;
-        length -= 8;
-    }
-    // The bytes past the span (1 <= length <= 8 here; two shifts, as one by 64 is undefined).
-    const std::uint64_t keep = ~std::uint64_t{0} << (8 * length - 1) << 1;
-    std::uint64_t old;
-    std::memcpy(&old, pixel, sizeof(old));
-    const std::uint64_t merged = (bytes_of(lanes) & ~keep) | (old & keep);
-    std::memcpy(pixel, &merged, sizeof(merged));
+    const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(SPAN_MASK_BYTES.data() + 16 - length));
+    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel));
+    const __m128i merged = _mm_or_si128(_mm_and_si128(mask, bytes_of(lanes, upper_lanes)), _mm_andnot_si128(mask, old));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), merged);
 }
 #endif
 
@@ -83,7 +77,7 @@ void fill_span(std::int64_t row, std::int32_t a, std::uint8_t shade_a, std::int3
     const auto step = static_cast<std::uint16_t>(span_step(std::int32_t{end_shade} - std::int32_t{start_shade}, length));
     const auto shade = static_cast<std::uint16_t>(start_shade << 8);
 #if defined(__SSE2__) && defined(__x86_64__)
-    if (offset + length + 7 <= BACK_BUFFER_SIZE) {
+    if (offset + length + 16 <= BACK_BUFFER_SIZE) {
         fill_span_groups(pixel, length, shade, step);
         return;
     }

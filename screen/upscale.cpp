@@ -1,6 +1,9 @@
 #include "screen/upscale.h"
 
 #include <cstring>
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "screen/frame_buffer.h"
 #include "screen/palette.h"
@@ -30,6 +33,71 @@ void stretch_row(const std::uint8_t* __restrict upper, const std::uint8_t* __res
     }
 }
 
+// Widens source pixels first .. end - 1 through the table; pixel i runs towards i + 1, the last
+// one towards 0.
+void widen_by_table(std::size_t first, std::size_t end) {
+    for (std::size_t i = first; i < end; ++i) {
+        const std::uint8_t next = i + 1 < SOURCE_PIXELS ? back_buffer[i + 1] : 0;
+        std::memcpy(&upscale_rows[4 * i], lerp4(back_buffer[i], next), 4);
+    }
+}
+
+#if defined(__SSE2__) && defined(__x86_64__)
+// The same sixteen pixels at a time, from T(a, b, k) = ((3 - k) a + (k + 1) b) >> 2 in 16-bit lanes
+// (values 0..63 keep the sums below 256). Returns how many pixels it widened: all but the last
+// group, whose final pixel runs towards 0 rather than the byte after the picture.
+std::size_t widen_in_groups() {
+    constexpr std::size_t GROUP = 16;
+    const __m128i zero = _mm_setzero_si128();
+    std::size_t i = 0;
+    for (; i + GROUP < SOURCE_PIXELS; i += GROUP) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&back_buffer[i]));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&back_buffer[i + 1]));
+        // T(a, b, k) for k = 0, 1, 2 in bytes; T(a, b, 3) is b.
+        const auto quarter = [&](int k) {
+            const auto weighted = [k](__m128i a16, __m128i b16) {
+                const __m128i sum = _mm_add_epi16(a16, b16);
+                if (k == 1) return _mm_srli_epi16(sum, 1);
+                const __m128i twice = k == 0 ? _mm_add_epi16(a16, a16) : _mm_add_epi16(b16, b16);
+                return _mm_srli_epi16(_mm_add_epi16(sum, twice), 2);
+            };
+            return _mm_packus_epi16(weighted(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
+                                    weighted(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)));
+        };
+        const __m128i w0 = quarter(0), w1 = quarter(1), w2 = quarter(2);
+        // Interleave to w0 w1 w2 b for each pixel.
+        const __m128i pairs_low = _mm_unpacklo_epi8(w0, w1), pairs_high = _mm_unpackhi_epi8(w0, w1);
+        const __m128i ends_low = _mm_unpacklo_epi8(w2, b), ends_high = _mm_unpackhi_epi8(w2, b);
+        auto* out = reinterpret_cast<__m128i*>(&upscale_rows[4 * i]);
+        _mm_storeu_si128(out, _mm_unpacklo_epi16(pairs_low, ends_low));
+        _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(pairs_low, ends_low));
+        _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(pairs_high, ends_high));
+        _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(pairs_high, ends_high));
+    }
+    return i;
+}
+
+// stretch_row for all four rows of a block, sixteen bytes at a time: the weighted sums as byte
+// additions, which wrap as the byte products do, and the shift by 2 as a 16-bit shift with the bits
+// that crossed from the next byte masked off.
+void stretch_rows_in_groups(const std::uint8_t* upper, const std::uint8_t* lower, std::uint8_t offset,
+                            std::uint8_t* line) {
+    const __m128i low_six = _mm_set1_epi8(0x3F);
+    const __m128i add = _mm_set1_epi8(static_cast<char>(offset));
+    const auto finish = [&](__m128i sum) { return _mm_add_epi8(_mm_and_si128(_mm_srli_epi16(sum, 2), low_six), add); };
+    for (std::size_t x = 0; x < UPSCALE_ROW_BYTES; x += 16) {
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + x));
+        const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + x));
+        const __m128i both = _mm_add_epi8(u, l);
+        const __m128i both_twice = _mm_add_epi8(both, both);
+        const __m128i rows[4] = {_mm_add_epi8(both, _mm_add_epi8(u, u)), both_twice, _mm_add_epi8(both, _mm_add_epi8(l, l)),
+                                 _mm_add_epi8(_mm_add_epi8(l, l), _mm_add_epi8(l, l))};
+        for (std::size_t k = 0; k < 4; ++k)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(line + k * SCREEN_WIDTH + x), finish(rows[k]));
+    }
+}
+#endif
+
 }  // namespace
 
 void build_lerp4_table() {
@@ -52,10 +120,11 @@ void upscale_4x() {
     // Widen: the picture is one run of 4,000 pixels, so a row's last pixel runs towards the first
     // pixel of the next row; the very last one runs towards 0, like the zero row below it
     // (docs/fidelity.md).
-    for (std::size_t i = 0; i < SOURCE_PIXELS; ++i) {
-        const std::uint8_t next = i + 1 < SOURCE_PIXELS ? back_buffer[i + 1] : 0;
-        std::memcpy(&upscale_rows[4 * i], lerp4(back_buffer[i], next), 4);
-    }
+#if defined(__SSE2__) && defined(__x86_64__)
+    widen_by_table(widen_in_groups(), SOURCE_PIXELS);
+#else
+    widen_by_table(0, SOURCE_PIXELS);
+#endif
     // Stretch each column four times, over the input, which the first pass has consumed. The table's
     // entries are T(a, b, k) = a + floor((k + 1)(b - a) / 4) = ((3 - k) a + (k + 1) b) >> 2; for
     // values 0..63 the weighted sum stays below 256, so each output row is byte arithmetic on the two
@@ -65,10 +134,14 @@ void upscale_4x() {
         const std::uint8_t* __restrict upper = &upscale_rows[r * UPSCALE_ROW_BYTES];
         const std::uint8_t* __restrict lower = upper + UPSCALE_ROW_BYTES;
         std::uint8_t* __restrict out = &back_buffer[4 * r * SCREEN_WIDTH];
+#if defined(__SSE2__) && defined(__x86_64__)
+        stretch_rows_in_groups(upper, lower, offset, out);
+#else
         stretch_row<0>(upper, lower, offset, out);
         stretch_row<1>(upper, lower, offset, out + SCREEN_WIDTH);
         stretch_row<2>(upper, lower, offset, out + 2 * SCREEN_WIDTH);
         stretch_row<3>(upper, lower, offset, out + 3 * SCREEN_WIDTH);
+#endif
     }
 }
 
