@@ -30,8 +30,6 @@ void call_player(PlayerFunction function, std::uint8_t ah = 0, std::uint8_t bl =
     player_entry(regs);  // the carry flag tells nothing the demo acts on
 }
 
-constexpr std::uint8_t DEVICE_GUS = 1;
-
 }  // namespace
 
 PlayerEntry set_player_entry(PlayerEntry entry) { return std::exchange(player_entry, entry); }

@@ -11,6 +11,14 @@
 
 namespace fl {
 
+// The output device types init_device takes in AH.
+constexpr std::uint8_t DEVICE_SB = 0;
+constexpr std::uint8_t DEVICE_GUS = 1;
+constexpr std::uint8_t DEVICE_SBPRO = 2;
+constexpr std::uint8_t DEVICE_LPT_DAC = 3;
+constexpr std::uint8_t DEVICE_SPEAKER = 4;
+constexpr std::uint8_t DEVICE_OPL = 5;
+
 enum class PlayerFunction : std::uint8_t {
     none = 0,
     init_device = 1,  // AH = type | 0x80 stereo | 0x40 wide mix, BL = rate index, BH = IRQ, DX = base port

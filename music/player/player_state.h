@@ -5,16 +5,10 @@
 #include <array>
 #include <cstdint>
 
+#include "music/player/player_call.h"
 #include "platform/host.h"
 
 namespace fl {
-
-constexpr std::uint8_t DEVICE_SB = 0;
-constexpr std::uint8_t DEVICE_GUS = 1;
-constexpr std::uint8_t DEVICE_SBPRO = 2;
-constexpr std::uint8_t DEVICE_LPT_DAC = 3;
-constexpr std::uint8_t DEVICE_SPEAKER = 4;
-constexpr std::uint8_t DEVICE_OPL = 5;
 
 constexpr std::uint16_t FLAG_BREAK = 0x0008;
 constexpr std::uint16_t FLAG_TONE_PORTA_CELL = 0x0080;
