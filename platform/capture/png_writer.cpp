@@ -5,9 +5,10 @@
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <memory>
+
+#include "platform/capture/fd_write.h"
 
 namespace fl::capture {
 namespace {
@@ -125,18 +126,7 @@ bool png_holds(const std::vector<std::uint8_t>& file, const std::uint8_t* rows, 
 bool write_whole_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return false;
-    std::size_t done = 0;
-    bool ok = true;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            ok = false;
-        }
-    }
+    const bool ok = write_all(fd, bytes.data(), bytes.size());
     return ::close(fd) == 0 && ok;
 }
 

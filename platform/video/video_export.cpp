@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/capture/fd_write.h"
+
 extern char** environ;
 
 namespace fl::video {
@@ -55,17 +57,6 @@ bool exited_well(pid_t pid) {
         if (errno != EINTR) return false;
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -142,7 +133,7 @@ bool VideoExport::add_frame(std::uint32_t refresh_index, const std::uint8_t* sho
     for (std::size_t p = 0; p < std::size_t{SOURCE_WIDTH} * SOURCE_HEIGHT; ++p) {
         std::memcpy(&rgb_[p * 3], colours[shown[p]], 3);
     }
-    if (interrupted || !write_all(pipe_, rgb_.data(), rgb_.size())) {
+    if (interrupted || !capture::write_all(pipe_, rgb_.data(), rgb_.size())) {
         if (interrupted) {
             error_ = "the export was interrupted; no video was written";
         } else {
