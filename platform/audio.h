@@ -1,8 +1,8 @@
 #pragma once
 // Sound devices of the emulated PC render through here: the host pulls stereo blocks at its own rate
 // (every demo host from the machine's clock, platform/virtual_time.h; the module player app from
-// its audio device) and each device
-// renders its share in its own sample time, running its interrupts as it goes.
+// its audio device) and each device renders its share in its own sample time, running its
+// interrupts as it goes.
 //
 // Rule for callers: add and remove sources with interrupts enabled (never between cli and sti), since
 // a render in progress may be waiting for the interrupt gate.
