@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 #include <vector>
 
@@ -46,5 +47,7 @@ void render_audio(std::int16_t* out, std::size_t frames, std::uint32_t rate_hz) 
 }
 
 void set_output_gain(float gain) { output_gain.store(gain, std::memory_order_relaxed); }
+
+double gain_of_db(double db) { return std::pow(10.0, db / 20.0); }
 
 }  // namespace fl::platform

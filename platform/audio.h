@@ -25,6 +25,8 @@ void render_audio(std::int16_t* out, std::size_t frames, std::uint32_t rate_hz);
 // A factor on the sum before the clip (1 by default), for a player's volume control; safe to change
 // while another thread renders.
 void set_output_gain(float gain);
+// The factor of a level in decibels: 10^(db / 20).
+double gain_of_db(double db);
 std::size_t audio_source_count();
 
 }  // namespace fl::platform

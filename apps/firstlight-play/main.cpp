@@ -8,7 +8,6 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -284,7 +283,7 @@ private:
                 if (key == fl::play::Key::pause) audio.pause(paused = !paused);
                 if (key == fl::play::Key::louder || key == fl::play::Key::softer) {
                     volume_db_ = std::clamp(volume_db_ + (key == fl::play::Key::louder ? 1.0 : -1.0), -60.0, 20.0);
-                    fl::platform::set_output_gain(static_cast<float>(std::pow(10.0, volume_db_ / 20.0)));
+                    fl::platform::set_output_gain(static_cast<float>(fl::platform::gain_of_db(volume_db_)));
                 }
                 if (key == fl::play::Key::back || key == fl::play::Key::forward) {
                     seek(song, key == fl::play::Key::forward);
@@ -354,7 +353,7 @@ int main(int argc, char** argv) {
     fl::play::catch_stop_signals();
     // A file size limit makes a write fail with a reason rather than end the process.
     std::signal(SIGXFSZ, SIG_IGN);
-    fl::platform::set_output_gain(static_cast<float>(std::pow(10.0, options.volume_db / 20.0)));
+    fl::platform::set_output_gain(static_cast<float>(fl::platform::gain_of_db(options.volume_db)));
     const bool wav_to_stdout = options.wav && *options.wav == "-";
     std::FILE* info = wav_to_stdout ? stderr : stdout;
 

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/audio.h"
+
 namespace fl::sdl {
 
 std::int32_t gain_q16(int db) {
     db = std::clamp(db, VOLUME_MIN_DB, VOLUME_MAX_DB);
-    return static_cast<std::int32_t>(std::lround(65536.0 * std::pow(10.0, db / 20.0)));
+    return static_cast<std::int32_t>(std::lround(65536.0 * platform::gain_of_db(db)));
 }
 
 void apply_gain(std::int16_t* samples, std::size_t count, std::int32_t gain) {

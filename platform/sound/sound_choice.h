@@ -1,7 +1,6 @@
 #pragma once
 // How the show gets its sound card: the DOS environment the demo scans and a console that declines
 // the set-up without asking.
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,8 +25,5 @@ std::vector<std::string> emulated_environment(std::vector<std::string> entries, 
 
 // The key that declines the set-up question (any key but G does).
 constexpr ConsoleKey DECLINE_KEY{'n', 0x31};
-// Whether the emulated card answers at `port` and can raise `irq` (so the two can be told apart).
-bool card_answers_at(std::uint16_t port);
-bool card_can_use_irq(std::uint8_t irq);
 
 }  // namespace fl::platform

@@ -174,8 +174,8 @@ TEST_F(MixerTest, EveryDevicePlaysTheNoteAtItsPitchAndAboutTheSameLoudness) {
     }
 }
 
-// As on the live host: the device renders (and raises its interrupts) on an audio thread while the
-// main flow polls the player.
+// As in the module player's live play: the device renders (and raises its interrupts) on the audio
+// device's thread while the main flow polls the player.
 TEST_F(MixerTest, DevicesRenderOnAnotherThreadWhileTheMainFlowPolls) {
     for (const std::uint8_t ah : {DEVICE_SB, DEVICE_SBPRO, DEVICE_LPT_DAC, DEVICE_OPL}) {
         SCOPED_TRACE(static_cast<int>(ah));

@@ -237,7 +237,9 @@ TEST(FirstlightPlay, StopSignalsEndLivePlayAndRendersWithTheirStatus) {
         const auto waited = std::chrono::steady_clock::now() - sent;
         ASSERT_TRUE(WIFEXITED(status)) << c.signal_number;
         EXPECT_EQ(WEXITSTATUS(status), c.status) << c.signal_number;
-        EXPECT_LT(waited, std::chrono::milliseconds(300)) << c.signal_number;
+        // Well short of the rest of the song (over seven seconds live, ten minutes rendered), with room
+        // for a loaded machine or a sanitizer build.
+        EXPECT_LT(waited, std::chrono::seconds(2)) << c.signal_number;
         const std::vector<char> printed = read_bytes(out);
         ASSERT_FALSE(printed.empty());
         EXPECT_EQ(printed.back(), '\n') << c.signal_number;
