@@ -26,10 +26,14 @@ inline constexpr auto RECIPROCALS = make_reciprocals();
 }  // namespace reciprocal_detail
 
 // n / d truncating towards zero, for |n| <= RECIPROCAL_MAX_DIVIDEND and d in 1..RECIPROCAL_MAX_DIVISOR.
+// The sign is taken off and put back with a mask rather than a branch: the shades' differences
+// change sign from span to span too often for a branch to be guessed well.
 constexpr std::int32_t divide_by_reciprocal(std::int32_t n, std::uint32_t d) {
-    const std::uint64_t magnitude = n < 0 ? 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(n)) : static_cast<std::uint64_t>(n);
-    const auto quotient = static_cast<std::int32_t>((magnitude * reciprocal_detail::RECIPROCALS[d]) >> 32);
-    return n < 0 ? -quotient : quotient;
+    const auto sign = static_cast<std::uint32_t>(n >> 31);  // all ones for a negative n
+    const std::uint32_t magnitude = (static_cast<std::uint32_t>(n) ^ sign) - sign;
+    const auto quotient =
+        static_cast<std::uint32_t>((std::uint64_t{magnitude} * reciprocal_detail::RECIPROCALS[d]) >> 32);
+    return static_cast<std::int32_t>((quotient ^ sign) - sign);
 }
 
 // (256 x delta) / length for a span: delta = end shade - start shade (-255..255), length 1..319.
