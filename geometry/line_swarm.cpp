@@ -2,6 +2,7 @@
 
 #include "geometry/trig.h"
 #include "platform/host.h"
+#include "platform/pc/ports.h"
 #include "raster/additive_line.h"
 #include "raster/edge_walker.h"
 #include "screen/frame_buffer.h"
@@ -13,8 +14,6 @@ std::array<std::int32_t, SWARM_POINTS> swarm_y{};
 std::array<std::int32_t, SWARM_POINTS> swarm_z{};
 
 namespace {
-
-constexpr std::uint16_t PIT_CHANNEL_0 = 0x40;
 
 std::uint8_t low_byte(std::int32_t v) { return static_cast<std::uint8_t>(static_cast<std::uint32_t>(v)); }
 
@@ -36,7 +35,7 @@ void load_point(int i) {
 
 }  // namespace
 
-std::uint8_t timer_byte() { return platform::inb(PIT_CHANNEL_0); }
+std::uint8_t timer_byte() { return platform::inb(pc::PIT_CHANNEL_0); }
 
 void init_line_swarm() {
     std::uint8_t accumulator = 0;

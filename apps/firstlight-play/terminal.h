@@ -1,6 +1,5 @@
 #pragma once
 // The terminal side of live play: the stop signals, keys read without echo, the line's width.
-#include <csignal>
 
 namespace fl::play {
 
