@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <type_traits>
 
 #include "raster/discs.h"
 
@@ -15,16 +16,17 @@ constexpr std::size_t MOST_FRAMES_KEPT = 1024;
 using FrameKey = std::tuple<DiscArrangement, std::uint8_t, std::uint8_t, std::uint8_t, std::int32_t, std::int32_t,
                             std::int32_t>;
 
-struct KeptFrame {
-    std::array<std::uint8_t, DISC_PIXELS> image;
-    std::array<std::int32_t, DISC_PIXELS> depth;
-    std::array<std::int32_t, 9> matrix;
-    DiscVector axis_u, axis_v, axis_w, normal;
-    std::int32_t nzr;
-    std::int64_t numerator_1024;
-    std::uint8_t a, b, c;
-    DiscVector centre;
-};
+// Every value a disc frame's drawing leaves behind, named once: a kept frame is a copy of them and
+// restoring one assigns them back.
+auto drawn_state() {
+    return std::tie(disc_image, disc_depth, disc_matrix, disc_axis_u, disc_axis_v, disc_axis_w, disc_normal, disc_nzr,
+                    disc_numerator_1024, disc_angle_a, disc_angle_b, disc_angle_c, disc_centre);
+}
+
+template <typename... T>
+std::tuple<std::remove_reference_t<T>...> copies_of(std::tuple<T...>);
+using KeptFrame = decltype(copies_of(drawn_state()));
+static_assert(!std::is_reference_v<std::tuple_element_t<0, KeptFrame>>, "a kept frame holds copies");
 
 std::map<FrameKey, std::unique_ptr<KeptFrame>> kept_frames;
 bool cache_enabled = true;
@@ -39,20 +41,7 @@ bool restore_disc_frame(DiscArrangement arrangement) {
     if (!cache_enabled) return false;
     const auto found = kept_frames.find(current_key(arrangement));
     if (found == kept_frames.end()) return false;
-    const KeptFrame& f = *found->second;
-    disc_image = f.image;
-    disc_depth = f.depth;
-    disc_matrix = f.matrix;
-    disc_axis_u = f.axis_u;
-    disc_axis_v = f.axis_v;
-    disc_axis_w = f.axis_w;
-    disc_normal = f.normal;
-    disc_nzr = f.nzr;
-    disc_numerator_1024 = f.numerator_1024;
-    disc_angle_a = f.a;
-    disc_angle_b = f.b;
-    disc_angle_c = f.c;
-    disc_centre = f.centre;
+    drawn_state() = *found->second;
     return true;
 }
 
@@ -67,9 +56,7 @@ DiscFrameRecorder::DiscFrameRecorder(DiscArrangement arrangement)
 
 void DiscFrameRecorder::keep() const {
     if (!cache_enabled || kept_frames.size() >= MOST_FRAMES_KEPT) return;
-    auto f = std::make_unique<KeptFrame>(KeptFrame{disc_image, disc_depth, disc_matrix, disc_axis_u, disc_axis_v,
-                                                   disc_axis_w, disc_normal, disc_nzr, disc_numerator_1024,
-                                                   disc_angle_a, disc_angle_b, disc_angle_c, disc_centre});
+    auto f = std::make_unique<KeptFrame>(drawn_state());
     kept_frames.emplace(FrameKey{arrangement_, a_, b_, c_, cx_, cy_, cz_}, std::move(f));
 }
 
