@@ -2,8 +2,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -261,8 +259,6 @@ private:
     }
 
     bool live(const Song& song) {
-        // SDL would otherwise take SIGINT and SIGTERM for itself.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         fl::sdl::SdlAudio audio;
         std::string error;
         fl::module_player.after_tick = fl::play::tracker_after_tick;

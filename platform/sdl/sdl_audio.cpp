@@ -1,6 +1,6 @@
 #include "platform/sdl/sdl_audio.h"
 
-#include <SDL.h>
+#include "platform/sdl/sdl_library.h"
 
 #include "platform/audio.h"
 #include "platform/sdl/quiet_stderr.h"
@@ -12,22 +12,26 @@ SdlAudio::~SdlAudio() { close(); }
 
 bool SdlAudio::open(std::string& error, bool silent) {
     if (device_ != 0) return true;
+    if (!load_sdl(error)) return false;
+    // Ctrl+C ends the program as it does any other; SDL would otherwise take SIGINT and SIGTERM.
+    api().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A silent run keeps the whole audio path, device pacing included, and only drops the output.
-    if (silent) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    if (silent) api().SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
     feed_ = [](std::int16_t* out, std::size_t frames) { platform::render_audio(out, frames, RATE_HZ); };
     return open_device(error, BUFFER_FRAMES);
 }
 
 bool SdlAudio::open(std::string& error, Feed feed, std::uint16_t buffer_frames) {
     if (device_ != 0) return true;
+    if (!load_sdl(error)) return false;
     feed_ = std::move(feed);
     return open_device(error, buffer_frames);
 }
 
 bool SdlAudio::open_device(std::string& error, std::uint16_t buffer_frames) {
     const QuietStderr quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        error = SDL_GetError();
+    if (api().InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        error = api().GetError();
         return false;
     }
     subsystem_started_ = true;
@@ -41,26 +45,26 @@ bool SdlAudio::open_device(std::string& error, std::uint16_t buffer_frames) {
     SDL_AudioSpec obtained{};
     // No changes allowed: SDL converts to whatever the hardware wants, so the callback always
     // renders 44,100 Hz stereo S16.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    device_ = api().OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (device_ == 0) {
-        error = SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        error = api().GetError();
+        api().QuitSubSystem(SDL_INIT_AUDIO);
         subsystem_started_ = false;
         return false;
     }
     buffer_frames_ = obtained.samples;
-    SDL_PauseAudioDevice(device_, 0);
+    api().PauseAudioDevice(device_, 0);
     return true;
 }
 
 void SdlAudio::close() {
     if (device_ != 0) {
         // Closing waits for a callback in progress; after it no render runs.
-        SDL_CloseAudioDevice(device_);
+        api().CloseAudioDevice(device_);
         device_ = 0;
     }
     if (subsystem_started_) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        api().QuitSubSystem(SDL_INIT_AUDIO);
         subsystem_started_ = false;
     }
 }
@@ -68,7 +72,7 @@ void SdlAudio::close() {
 void SdlAudio::set_volume_db(int db) { gain_.store(gain_q16(db), std::memory_order_relaxed); }
 
 void SdlAudio::pause(bool paused) {
-    if (device_ != 0) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+    if (device_ != 0) api().PauseAudioDevice(device_, paused ? 1 : 0);
 }
 
 void SdlAudio::callback(void* self, std::uint8_t* stream, int bytes) {

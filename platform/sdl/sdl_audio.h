@@ -22,9 +22,10 @@ public:
     SdlAudio(const SdlAudio&) = delete;
     SdlAudio& operator=(const SdlAudio&) = delete;
 
-    // Initialises SDL's audio, opens the default device and starts pulling. With `silent` the
-    // samples are still rendered at the device's pace (so the sound card's interrupts keep their
-    // time) but go to SDL's null driver. False, with the reason in `error`, when no device opens.
+    // Initialises SDL's audio (leaving SIGINT and SIGTERM to the program), opens the default device
+    // and starts pulling. With `silent` the samples are still rendered at the device's pace (so the
+    // sound card's interrupts keep their time) but go to SDL's null driver. False, with the reason
+    // in `error`, when SDL cannot be loaded or no device opens.
     bool open(std::string& error, bool silent = false);
     // The device filled by `feed`, `buffer_frames` per callback.
     bool open(std::string& error, Feed feed, std::uint16_t buffer_frames);

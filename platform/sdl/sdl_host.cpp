@@ -1,6 +1,6 @@
 #include "platform/sdl/sdl_host.h"
 
-#include <SDL.h>
+#include "platform/sdl/sdl_library.h"
 
 static_assert(fl::sdl::HOST_KEY_SCANCODES == SDL_NUM_SCANCODES);
 #include <unistd.h>
@@ -44,20 +44,24 @@ SdlHost::SdlHost(SdlOptions options)
 SdlHost::~SdlHost() { close(); }
 
 bool SdlHost::open(std::string& error) {
+    if (!load_sdl(error)) {
+        error += "; use --capture DIR to run without a window";
+        return false;
+    }
     // Ctrl+C in the terminal ends the program as it does any other; SDL would turn it into a quit
     // event that nobody reads while the sound dialogue waits for a key.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    api().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     int video = 0;
     {
         const QuietStderr quiet;
-        video = SDL_InitSubSystem(SDL_INIT_VIDEO);
+        video = api().InitSubSystem(SDL_INIT_VIDEO);
     }
     if (video != 0) {
-        error = std::string("cannot open a display (") + SDL_GetError() + "); use --capture DIR to run without one";
+        error = std::string("cannot open a display (") + api().GetError() + "); use --capture DIR to run without one";
         return false;
     }
     video_started_ = true;
-    if (!shows_a_picture(SDL_GetCurrentVideoDriver())) {
+    if (!shows_a_picture(api().GetCurrentVideoDriver())) {
         error = "cannot open a display (no X11 or Wayland display found); use --capture DIR to run without one";
         return false;
     }
@@ -87,7 +91,7 @@ void SdlHost::close() {
     audio_.close();
     window_.close();
     if (video_started_) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        api().QuitSubSystem(SDL_INIT_VIDEO);
         video_started_ = false;
     }
 }
@@ -165,7 +169,9 @@ void SdlHost::toggle_pause() {
     } else if (window_.visible()) {
         pacer_.pause();
     }
-    if (window_.window()) SDL_SetWindowTitle(window_.window(), pacer_.paused() ? "firstlight (paused)" : "firstlight");
+    if (window_.window()) {
+        api().SetWindowTitle(window_.window(), pacer_.paused() ? "firstlight (paused)" : "firstlight");
+    }
 }
 
 void SdlHost::seek(bool forward) {
@@ -225,7 +231,7 @@ void SdlHost::pump_events() {
     if (pacer_.fast_forwarding() && now - last_pump_ < FAST_FORWARD_PUMP_INTERVAL) return;
     last_pump_ = now;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) handle_event(event);
+    while (api().PollEvent(&event)) handle_event(event);
 }
 
 // The close button ends the run like Escape: the demo catches QuitRequest once, and the waits of its

@@ -1,6 +1,6 @@
 #include "platform/sdl/sdl_window.h"
 
-#include <SDL.h>
+#include "platform/sdl/sdl_library.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,7 +19,7 @@ constexpr int PICTURE_PITCH = PICTURE_WIDTH * 4;
 
 bool is_software(SDL_Renderer* renderer) {
     SDL_RendererInfo info{};
-    return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    return api().GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
 }  // namespace
@@ -30,7 +30,7 @@ bool SdlWindow::open(const WindowOptions& options, std::string& error) {
     options_ = options;
     const int picture_height = options.square_pixels ? PICTURE_HEIGHT : ASPECT_HEIGHT;
     SDL_Rect usable{0, 0, 1024, 768};
-    SDL_GetDisplayUsableBounds(0, &usable);
+    api().GetDisplayUsableBounds(0, &usable);
     WindowSize size{options.width, options.height};
     if (size.width == 0 || size.height == 0) {
         const int scale =
@@ -41,14 +41,14 @@ bool SdlWindow::open(const WindowOptions& options, std::string& error) {
     }
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("firstlight", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                               size.height, flags);
+    window_ = api().CreateWindow("firstlight", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                                 size.height, flags);
     if (!window_) {
-        error = SDL_GetError();
+        error = api().GetError();
         return false;
     }
     set_window_icon(window_);
-    SDL_SetWindowMinimumSize(window_, PICTURE_WIDTH / 2, PICTURE_HEIGHT / 2);
+    api().SetWindowMinimumSize(window_, PICTURE_WIDTH / 2, PICTURE_HEIGHT / 2);
     renderer_ = create_renderer(window_, use_surface_);
     rgb_.assign(platform::VIDEO_MEMORY_SIZE, 0);
     shown_pixels_.assign(platform::VIDEO_MEMORY_SIZE, 0);
@@ -59,30 +59,30 @@ bool SdlWindow::open(const WindowOptions& options, std::string& error) {
         return true;
     }
     if (!renderer_) {
-        error = SDL_GetError();
+        error = api().GetError();
         close();
         return false;
     }
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, PICTURE_WIDTH,
-                                 PICTURE_HEIGHT);
+    texture_ = api().CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, PICTURE_WIDTH,
+                                   PICTURE_HEIGHT);
     if (!texture_) {
-        error = SDL_GetError();
+        error = api().GetError();
         close();
         return false;
     }
-    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+    api().SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    api().SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
     display_changed();
     return true;
 }
 
 void SdlWindow::close() {
-    if (scaled_) SDL_DestroyTexture(scaled_);
+    if (scaled_) api().DestroyTexture(scaled_);
     surface_ = SurfacePresenter{};
     use_surface_ = false;
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
+    if (texture_) api().DestroyTexture(texture_);
+    if (renderer_) api().DestroyRenderer(renderer_);
+    if (window_) api().DestroyWindow(window_);
     scaled_ = nullptr;
     scaled_width_ = scaled_height_ = 0;
     texture_ = nullptr;
@@ -94,8 +94,8 @@ void SdlWindow::close() {
 
 void SdlWindow::show() {
     if (!window_ || visible_) return;
-    SDL_ShowWindow(window_);
-    SDL_RaiseWindow(window_);
+    api().ShowWindow(window_);
+    api().RaiseWindow(window_);
     visible_ = true;
     dirty_ = true;
     display_changed();
@@ -103,26 +103,26 @@ void SdlWindow::show() {
 
 void SdlWindow::hide() {
     if (!window_ || !visible_) return;
-    SDL_HideWindow(window_);
+    api().HideWindow(window_);
     visible_ = false;
     waiting_ = false;
 }
 
 bool SdlWindow::fullscreen() const {
-    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    return window_ && (api().GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
 }
 
 void SdlWindow::toggle_fullscreen() {
     if (!window_) return;
-    SDL_SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    api().SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     display_changed();
 }
 
 void SdlWindow::display_changed() {
     if (!window_) return;
     SDL_DisplayMode mode{};
-    const int display = SDL_GetWindowDisplayIndex(window_);
-    display_hz_ = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? std::max(mode.refresh_rate, 0) : 0;
+    const int display = api().GetWindowDisplayIndex(window_);
+    display_hz_ = display >= 0 && api().GetCurrentDisplayMode(display, &mode) == 0 ? std::max(mode.refresh_rate, 0) : 0;
     dirty_ = true;
     // The window's surface and SDL's software renderer cannot wait for the display (the software
     // renderer would only imitate it with a sleep inside the present); the pacing of present_due()
@@ -131,7 +131,7 @@ void SdlWindow::display_changed() {
         vsync_ = options_.vsync;
     } else {
         const bool wanted = options_.vsync;
-        vsync_ = SDL_RenderSetVSync(renderer_, wanted ? 1 : 0) == 0 ? wanted : false;
+        vsync_ = api().RenderSetVSync(renderer_, wanted ? 1 : 0) == 0 ? wanted : false;
     }
     schedule_.set_rate(display_hz_, vsync_);
 }
@@ -159,7 +159,7 @@ void SdlWindow::take_picture() {
     }
     void* pixels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
+    if (api().LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
         if (pitch == PICTURE_PITCH) {
             pc::vga_render_rgb(static_cast<std::uint32_t*>(pixels));
         } else {
@@ -169,7 +169,7 @@ void SdlWindow::take_picture() {
                             rgb_.data() + std::ptrdiff_t{y} * PICTURE_WIDTH, PICTURE_PITCH);
             }
         }
-        SDL_UnlockTexture(texture_);
+        api().UnlockTexture(texture_);
     }
     waiting_ = true;
     present_if_due();
@@ -194,13 +194,13 @@ bool SdlWindow::update_scaled_texture(const PictureLayout& layout) {
     const int width = PICTURE_WIDTH * layout.factor_x;
     const int height = PICTURE_HEIGHT * layout.factor_y;
     if (scaled_ && width == scaled_width_ && height == scaled_height_) return true;
-    if (scaled_) SDL_DestroyTexture(scaled_);
-    scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (scaled_) api().DestroyTexture(scaled_);
+    scaled_ = api().CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, width, height);
     scaled_width_ = scaled_ ? width : 0;
     scaled_height_ = scaled_ ? height : 0;
     if (!scaled_) return false;
-    SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
-    SDL_SetTextureBlendMode(scaled_, SDL_BLENDMODE_NONE);
+    api().SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
+    api().SetTextureBlendMode(scaled_, SDL_BLENDMODE_NONE);
     return true;
 }
 
@@ -222,22 +222,22 @@ void SdlWindow::present() {
 void SdlWindow::present_with_renderer() {
     int output_width = 0;
     int output_height = 0;
-    SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
+    api().GetRendererOutputSize(renderer_, &output_width, &output_height);
     const PictureLayout layout = picture_layout(output_width, output_height, options_.scale, options_.square_pixels);
     const PictureRect& r = layout.rect;
     const SDL_Rect target{r.x, r.y, r.width, r.height};
     SDL_Texture* source = texture_;
-    if (layout.linear && SDL_RenderTargetSupported(renderer_) && update_scaled_texture(layout)) {
+    if (layout.linear && api().RenderTargetSupported(renderer_) && update_scaled_texture(layout)) {
         // Whole-factor enlargement first, so the linear step only blends the edges between pixels.
-        SDL_SetRenderTarget(renderer_, scaled_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        SDL_SetRenderTarget(renderer_, nullptr);
+        api().SetRenderTarget(renderer_, scaled_);
+        api().RenderCopy(renderer_, texture_, nullptr, nullptr);
+        api().SetRenderTarget(renderer_, nullptr);
         source = scaled_;
     }
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, source, nullptr, &target);
-    SDL_RenderPresent(renderer_);
+    api().SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    api().RenderClear(renderer_);
+    api().RenderCopy(renderer_, source, nullptr, &target);
+    api().RenderPresent(renderer_);
 }
 
 }  // namespace fl::sdl

@@ -1,6 +1,6 @@
 #include "platform/sdl/surface_presenter.h"
 
-#include <SDL.h>
+#include "platform/sdl/sdl_library.h"
 
 #include <cstring>
 
@@ -19,7 +19,7 @@ bool takes_rgb_words(const SDL_Surface* surface) {
 
 bool SurfacePresenter::present(SDL_Window* window, const std::uint32_t* picture, ScaleMode mode, bool square_pixels,
                                bool everything) {
-    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    SDL_Surface* surface = api().GetWindowSurface(window);
     if (!surface) return false;
     const PictureLayout layout = picture_layout(surface->w, surface->h, mode, square_pixels);
     const PictureRect& r = layout.rect;
@@ -40,8 +40,8 @@ bool SurfacePresenter::present(SDL_Window* window, const std::uint32_t* picture,
     }
     previous_.assign(picture, picture + PICTURE_WIDTH * PICTURE_HEIGHT);
 
-    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-    if (everything) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    if (SDL_MUSTLOCK(surface)) api().LockSurface(surface);
+    if (everything) api().FillRect(surface, nullptr, api().MapRGB(surface->format, 0, 0, 0));
     auto* base = static_cast<std::uint8_t*>(surface->pixels);
     std::uint32_t* out = nullptr;
     int pitch = 0;
@@ -57,20 +57,20 @@ bool SurfacePresenter::present(SDL_Window* window, const std::uint32_t* picture,
     if (r.width > 0 && r.height > 0) runs = scaler_.scale_changed(picture, changed, out, pitch);
     if (!direct) {
         for (const CpuScaler::Rows& run : runs) {
-            SDL_ConvertPixels(r.width, run.end - run.first, SDL_PIXELFORMAT_RGB888,
-                              staging_.data() + static_cast<std::size_t>(run.first) * static_cast<std::size_t>(r.width),
-                              r.width * 4, surface->format->format,
-                              base + std::ptrdiff_t{r.y + run.first} * surface->pitch +
-                                  std::ptrdiff_t{r.x} * surface->format->BytesPerPixel,
-                              surface->pitch);
+            const std::size_t first = static_cast<std::size_t>(run.first) * static_cast<std::size_t>(r.width);
+            api().ConvertPixels(r.width, run.end - run.first, SDL_PIXELFORMAT_RGB888, staging_.data() + first,
+                                r.width * 4, surface->format->format,
+                                base + std::ptrdiff_t{r.y + run.first} * surface->pitch +
+                                    std::ptrdiff_t{r.x} * surface->format->BytesPerPixel,
+                                surface->pitch);
         }
     }
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (SDL_MUSTLOCK(surface)) api().UnlockSurface(surface);
 
     rows_sent_ = 0;
     if (everything) {
         rows_sent_ = surface->h;
-        return SDL_UpdateWindowSurface(window) == 0;
+        return api().UpdateWindowSurface(window) == 0;
     }
     if (runs.empty()) return true;
     std::vector<SDL_Rect> rects;
@@ -79,7 +79,7 @@ bool SurfacePresenter::present(SDL_Window* window, const std::uint32_t* picture,
         rects.push_back({r.x, r.y + run.first, r.width, run.end - run.first});
         rows_sent_ += run.end - run.first;
     }
-    return SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size())) == 0;
+    return api().UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size())) == 0;
 }
 
 }  // namespace fl::sdl

@@ -1,6 +1,6 @@
 #include "platform/sdl/window_icon.h"
 
-#include <SDL.h>
+#include "platform/sdl/sdl_library.h"
 
 namespace fl::sdl {
 namespace {
@@ -62,11 +62,11 @@ std::vector<std::uint32_t> monogram_icon() {
 
 void set_window_icon(SDL_Window* window) {
     std::vector<std::uint32_t> pixels = monogram_icon();
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), ICON_SIZE, ICON_SIZE, 32,
-                                                              ICON_SIZE * 4, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* surface = api().CreateRGBSurfaceWithFormatFrom(pixels.data(), ICON_SIZE, ICON_SIZE, 32,
+                                                                ICON_SIZE * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!surface) return;  // a window without an icon is still a window
-    SDL_SetWindowIcon(window, surface);
-    SDL_FreeSurface(surface);
+    api().SetWindowIcon(window, surface);
+    api().FreeSurface(surface);
 }
 
 }  // namespace fl::sdl
