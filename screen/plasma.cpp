@@ -7,24 +7,12 @@
 #include "screen/frame_buffer.h"
 
 namespace fl {
-
-std::uint8_t ring_distance(int dm, int dr) {
-    // D = round(17 sqrt(k) / 20) with k the squared distance, in integers: n - 1/2 <= 17 sqrt(k) / 20
-    // exactly when (20n - 10)^2 <= 289 k.
-    const std::int64_t scaled = 289 * static_cast<std::int64_t>(dm * dm + dr * dr);
-    const auto below_half = [scaled](std::int64_t n) { return (20 * n - 10) * (20 * n - 10) <= scaled; };
-    std::int64_t n = 0;
-    while (below_half(n + 1)) ++n;
-    if (n % 2 != 0 && (20 * n - 10) * (20 * n - 10) == scaled) --n;  // an exact half goes to even
-    return static_cast<std::uint8_t>(n);
-}
-
 namespace {
 
 constexpr int CENTRE_CELL_COLUMN = 80;
 constexpr int CENTRE_CELL_ROW = 50;
 
-std::array<std::uint8_t, RING_MAP_COLUMNS * RING_MAP_ROWS * 2> make_ring_map() {
+constexpr std::array<std::uint8_t, RING_MAP_COLUMNS * RING_MAP_ROWS * 2> make_ring_map() {
     std::array<std::uint8_t, RING_MAP_COLUMNS * RING_MAP_ROWS * 2> map{};
     std::size_t out = 0;
     for (int r = 0; r < RING_MAP_ROWS; ++r) {
@@ -43,8 +31,33 @@ std::uint8_t add8(std::uint8_t a, std::uint8_t b) { return static_cast<std::uint
 
 }  // namespace
 
+// Made at compile time, so that no start-up work goes into it and the build checks the mirror
+// symmetry that draw_ring_plasma relies on.
+constexpr std::array<std::uint8_t, RING_MAP_COLUMNS * RING_MAP_ROWS * 2> ring_map = make_ring_map();
+
+namespace {
+
+constexpr bool rows_mirror_about_the_centre() {
+    for (int r = 1; r < RING_MAP_ROWS; ++r) {
+        for (int i = 0; i < RING_MAP_COLUMNS * 2; ++i) {
+            if (ring_map[static_cast<std::size_t>(r * RING_MAP_COLUMNS * 2 + i)] !=
+                ring_map[static_cast<std::size_t>((RING_MAP_ROWS - r) * RING_MAP_COLUMNS * 2 + i)])
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(rows_mirror_about_the_centre());
+
+std::uint8_t cell_colour(const std::uint8_t* cell) {
+    const std::uint8_t ty = add8(cell[0], plasma_scroll_v);
+    const std::uint8_t tx = add8(cell[1], plasma_scroll_u);
+    return plasma_texture[static_cast<std::size_t>(ty) * 256 + tx];
+}
+
+}  // namespace
+
 std::array<std::uint8_t, PLASMA_TEXTURE_SIZE> plasma_texture{};
-const std::array<std::uint8_t, RING_MAP_COLUMNS * RING_MAP_ROWS * 2> ring_map = make_ring_map();
 std::uint8_t plasma_scroll_u = 0;
 std::uint8_t plasma_scroll_v = 0;
 
@@ -69,20 +82,39 @@ void build_plasma_texture() {
     }
 }
 
-void draw_ring_plasma() {
+void draw_ring_plasma_by_cells() {
     const std::uint8_t* cell = ring_map.data();
     for (int r = 0; r < RING_MAP_ROWS; ++r) {
         std::uint8_t* upper = &back_buffer[static_cast<std::size_t>(2 * r) * SCREEN_WIDTH];
         std::uint8_t* lower = upper + SCREEN_WIDTH;
         for (int m = 0; m < RING_MAP_COLUMNS; ++m, cell += 2) {
-            const std::uint8_t ty = add8(cell[0], plasma_scroll_v);
-            const std::uint8_t tx = add8(cell[1], plasma_scroll_u);
-            const std::uint8_t colour = plasma_texture[static_cast<std::size_t>(ty) * 256 + tx];
+            const std::uint8_t colour = cell_colour(cell);
             // One 16-bit store per row of the block.
             const std::uint16_t pair = static_cast<std::uint16_t>(colour * 0x0101u);
             std::memcpy(upper + 2 * m, &pair, 2);
             std::memcpy(lower + 2 * m, &pair, 2);
         }
+    }
+}
+
+void draw_ring_plasma() {
+    constexpr int CELLS_PER_WORD = 4;
+    static_assert(RING_MAP_COLUMNS % CELLS_PER_WORD == 0);
+    // Cell row r and row 100 - r are at the same distances: rows 0 .. 50 are looked up, and each row
+    // below is a copy of one above. Four cells make one 8-byte word, stored in both rows of its blocks.
+    for (int r = 0; r <= CENTRE_CELL_ROW; ++r) {
+        const std::uint8_t* cell = &ring_map[static_cast<std::size_t>(r) * RING_MAP_COLUMNS * 2];
+        std::uint8_t* upper = &back_buffer[static_cast<std::size_t>(2 * r) * SCREEN_WIDTH];
+        for (int m = 0; m < RING_MAP_COLUMNS; m += CELLS_PER_WORD, cell += 2 * CELLS_PER_WORD) {
+            std::uint64_t word = 0;
+            for (int k = 0; k < CELLS_PER_WORD; ++k) word |= std::uint64_t{cell_colour(cell + 2 * k)} * 0x0101u << (16 * k);
+            std::memcpy(upper + 2 * m, &word, sizeof word);
+            std::memcpy(upper + SCREEN_WIDTH + 2 * m, &word, sizeof word);
+        }
+    }
+    for (int r = CENTRE_CELL_ROW + 1; r < RING_MAP_ROWS; ++r) {
+        std::memcpy(&back_buffer[static_cast<std::size_t>(2 * r) * SCREEN_WIDTH],
+                    &back_buffer[static_cast<std::size_t>(2 * (RING_MAP_ROWS - r)) * SCREEN_WIDTH], 2 * SCREEN_WIDTH);
     }
 }
 
