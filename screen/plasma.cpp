@@ -97,17 +97,46 @@ void draw_ring_plasma_by_cells() {
     }
 }
 
+namespace {
+
+// The ring map with each cell's two bytes the other way round: read as a little-endian 16-bit word
+// once the scroll values are added to its bytes, a cell is its texel's index, row byte high.
+constexpr std::array<std::uint8_t, RING_MAP_COLUMNS * RING_MAP_ROWS * 2> swap_cell_bytes() {
+    std::array<std::uint8_t, RING_MAP_COLUMNS * RING_MAP_ROWS * 2> map{};
+    for (std::size_t i = 0; i < map.size(); i += 2) {
+        map[i] = ring_map[i + 1];
+        map[i + 1] = ring_map[i];
+    }
+    return map;
+}
+constexpr std::array<std::uint8_t, RING_MAP_COLUMNS * RING_MAP_ROWS * 2> index_map = swap_cell_bytes();
+
+// The eight byte sums a + b of two words, each wrapping within its byte.
+std::uint64_t add_bytes(std::uint64_t a, std::uint64_t b) {
+    constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ULL;
+    return ((a & ~HIGH_BITS) + (b & ~HIGH_BITS)) ^ ((a ^ b) & HIGH_BITS);
+}
+
+}  // namespace
+
 void draw_ring_plasma() {
     constexpr int CELLS_PER_WORD = 4;
     static_assert(RING_MAP_COLUMNS % CELLS_PER_WORD == 0);
+    const std::uint64_t scroll = (std::uint64_t{plasma_scroll_u} | std::uint64_t{plasma_scroll_v} << 8) * 0x0001000100010001ULL;
+    const std::uint8_t* texels = plasma_texture.data();
     // Cell row r and row 100 - r are at the same distances: rows 0 .. 50 are looked up, and each row
-    // below is a copy of one above. Four cells make one 8-byte word, stored in both rows of its blocks.
+    // below is a copy of one above. Four cells at a time: their indices as one word, their texels
+    // doubled into one 8-byte word, stored in both rows of their blocks.
     for (int r = 0; r <= CENTRE_CELL_ROW; ++r) {
-        const std::uint8_t* cell = &ring_map[static_cast<std::size_t>(r) * RING_MAP_COLUMNS * 2];
+        const std::uint8_t* cells = &index_map[static_cast<std::size_t>(r) * RING_MAP_COLUMNS * 2];
         std::uint8_t* upper = &back_buffer[static_cast<std::size_t>(2 * r) * SCREEN_WIDTH];
-        for (int m = 0; m < RING_MAP_COLUMNS; m += CELLS_PER_WORD, cell += 2 * CELLS_PER_WORD) {
-            std::uint64_t word = 0;
-            for (int k = 0; k < CELLS_PER_WORD; ++k) word |= std::uint64_t{cell_colour(cell + 2 * k)} * 0x0101u << (16 * k);
+        for (int m = 0; m < RING_MAP_COLUMNS; m += CELLS_PER_WORD, cells += 2 * CELLS_PER_WORD) {
+            std::uint64_t indices = 0;
+            std::memcpy(&indices, cells, sizeof indices);
+            indices = add_bytes(indices, scroll);
+            std::uint64_t colours = 0;
+            for (int k = 0; k < CELLS_PER_WORD; ++k) colours |= std::uint64_t{texels[(indices >> (16 * k)) & 0xFFFF]} << (16 * k);
+            const std::uint64_t word = colours | colours << 8;
             std::memcpy(upper + 2 * m, &word, sizeof word);
             std::memcpy(upper + SCREEN_WIDTH + 2 * m, &word, sizeof word);
         }
