@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "geometry/trig.h"
+#include "platform/cpu_clones.h"
 #include "raster/disc_tables.h"
 #include "screen/frame_buffer.h"
 
@@ -119,31 +120,63 @@ std::uint64_t add_bytes(std::uint64_t a, std::uint64_t b) {
 
 }  // namespace
 
-void draw_ring_plasma() {
+namespace {
+
+// Cell row r (0 .. 50) as one screen row of 320 bytes, each cell's texel in both its columns. Four
+// cells at a time: their indices as one word, their texels doubled into one 8-byte word.
+void draw_cell_row(int r, std::uint8_t* row) {
     constexpr int CELLS_PER_WORD = 4;
     static_assert(RING_MAP_COLUMNS % CELLS_PER_WORD == 0);
     const std::uint64_t scroll = (std::uint64_t{plasma_scroll_u} | std::uint64_t{plasma_scroll_v} << 8) * 0x0001000100010001ULL;
     const std::uint8_t* texels = plasma_texture.data();
-    // Cell row r and row 100 - r are at the same distances: rows 0 .. 50 are looked up, and each row
-    // below is a copy of one above. Four cells at a time: their indices as one word, their texels
-    // doubled into one 8-byte word, stored in both rows of their blocks.
-    for (int r = 0; r <= CENTRE_CELL_ROW; ++r) {
-        const std::uint8_t* cells = &index_map[static_cast<std::size_t>(r) * RING_MAP_COLUMNS * 2];
-        std::uint8_t* upper = &back_buffer[static_cast<std::size_t>(2 * r) * SCREEN_WIDTH];
-        for (int m = 0; m < RING_MAP_COLUMNS; m += CELLS_PER_WORD, cells += 2 * CELLS_PER_WORD) {
-            std::uint64_t indices = 0;
-            std::memcpy(&indices, cells, sizeof indices);
-            indices = add_bytes(indices, scroll);
-            std::uint64_t colours = 0;
-            for (int k = 0; k < CELLS_PER_WORD; ++k) colours |= std::uint64_t{texels[(indices >> (16 * k)) & 0xFFFF]} << (16 * k);
-            const std::uint64_t word = colours | colours << 8;
-            std::memcpy(upper + 2 * m, &word, sizeof word);
-            std::memcpy(upper + SCREEN_WIDTH + 2 * m, &word, sizeof word);
-        }
+    const std::uint8_t* cells = &index_map[static_cast<std::size_t>(r) * RING_MAP_COLUMNS * 2];
+    for (int m = 0; m < RING_MAP_COLUMNS; m += CELLS_PER_WORD, cells += 2 * CELLS_PER_WORD) {
+        std::uint64_t indices = 0;
+        std::memcpy(&indices, cells, sizeof indices);
+        indices = add_bytes(indices, scroll);
+        std::uint64_t colours = 0;
+        for (int k = 0; k < CELLS_PER_WORD; ++k) colours |= std::uint64_t{texels[(indices >> (16 * k)) & 0xFFFF]} << (16 * k);
+        const std::uint64_t word = colours | colours << 8;
+        std::memcpy(row + 2 * m, &word, sizeof word);
     }
-    for (int r = CENTRE_CELL_ROW + 1; r < RING_MAP_ROWS; ++r) {
-        std::memcpy(&back_buffer[static_cast<std::size_t>(2 * r) * SCREEN_WIDTH],
-                    &back_buffer[static_cast<std::size_t>(2 * (RING_MAP_ROWS - r)) * SCREEN_WIDTH], 2 * SCREEN_WIDTH);
+}
+
+// Cell row r and row 100 - r are at the same distances: rows 0 .. 50 are looked up, and each row
+// below shows one above.
+constexpr std::size_t looked_up_row(std::size_t r) { return r <= CENTRE_CELL_ROW ? r : RING_MAP_ROWS - r; }
+
+// The looked-up rows, one screen row each, for drawing under the background.
+alignas(64) std::array<std::uint8_t, (CENTRE_CELL_ROW + 1) * SCREEN_WIDTH> cell_rows{};
+
+// Screen row y: the picture where it is not the key colour, else the plasma, as overlay_background
+// leaves it. As a mask, which the compiler does many pixels at a time; it turns the plain select
+// into a branch.
+FL_CPU_CLONES void compose_row(const std::uint8_t* __restrict picture, const std::uint8_t* __restrict plasma,
+                               std::uint8_t* __restrict out) {
+    for (std::size_t x = 0; x < SCREEN_WIDTH; ++x) {
+        const auto keyed = static_cast<std::uint8_t>(-static_cast<int>(picture[x] == BACKGROUND_KEY));
+        out[x] = static_cast<std::uint8_t>((plasma[x] & keyed) | (picture[x] & ~keyed));
+    }
+}
+
+}  // namespace
+
+void draw_ring_plasma() {
+    for (int r = 0; r <= CENTRE_CELL_ROW; ++r) {
+        std::uint8_t* upper = &back_buffer[static_cast<std::size_t>(2 * r) * SCREEN_WIDTH];
+        draw_cell_row(r, upper);
+        std::memcpy(upper + SCREEN_WIDTH, upper, SCREEN_WIDTH);
+    }
+    for (std::size_t r = CENTRE_CELL_ROW + 1; r < RING_MAP_ROWS; ++r) {
+        std::memcpy(&back_buffer[2 * r * SCREEN_WIDTH], &back_buffer[2 * looked_up_row(r) * SCREEN_WIDTH], 2 * SCREEN_WIDTH);
+    }
+}
+
+void draw_ring_plasma_under_background() {
+    for (int r = 0; r <= CENTRE_CELL_ROW; ++r) draw_cell_row(r, &cell_rows[static_cast<std::size_t>(r) * SCREEN_WIDTH]);
+    for (std::size_t y = 0; y < static_cast<std::size_t>(SCREEN_HEIGHT); ++y) {
+        compose_row(&background_picture[y * SCREEN_WIDTH], &cell_rows[looked_up_row(y / 2) * SCREEN_WIDTH],
+                    &back_buffer[y * SCREEN_WIDTH]);
     }
 }
 

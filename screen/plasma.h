@@ -23,6 +23,8 @@ void build_plasma_texture();
 void draw_ring_plasma();
 // The same picture a cell at a time, each one looked up.
 void draw_ring_plasma_by_cells();
+// The frame draw_ring_plasma and then overlay_background leave, in one pass over the frame.
+void draw_ring_plasma_under_background();
 
 // 0.85 x the distance of a cell from the centre cell, rounded to nearest, halves to even.
 constexpr std::uint8_t ring_distance(int dm, int dr) {

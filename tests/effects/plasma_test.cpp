@@ -52,7 +52,8 @@ TEST_F(Plasma, RingDistanceMatchesTheCountingForm) {
     }
 }
 
-// The mirrored drawing against the cell-by-cell one, over scroll values that wrap both texture axes.
+// The mirrored drawing, alone and under the background, against the cell-by-cell one followed by
+// the overlay, over scroll values that wrap both texture axes.
 TEST_F(Plasma, MirroredDrawingMatchesTheCellByCellForm) {
     for (const auto& [u, v] : {std::pair{0, 0}, std::pair{4, 4}, std::pair{255, 1}, std::pair{12, 200}, std::pair{177, 96}}) {
         fl::plasma_scroll_u = static_cast<std::uint8_t>(u);
@@ -60,9 +61,14 @@ TEST_F(Plasma, MirroredDrawingMatchesTheCellByCellForm) {
         fl::back_buffer.fill(0xEE);
         fl::draw_ring_plasma_by_cells();
         const std::array<std::uint8_t, fl::BACK_BUFFER_SIZE> plain = fl::back_buffer;
+        fl::overlay_background();
+        const std::array<std::uint8_t, fl::BACK_BUFFER_SIZE> plain_under_background = fl::back_buffer;
         fl::back_buffer.fill(0xEE);
         fl::draw_ring_plasma();
         EXPECT_EQ(fl::back_buffer, plain) << u << " " << v;
+        fl::back_buffer.fill(0xEE);
+        fl::draw_ring_plasma_under_background();
+        EXPECT_EQ(fl::back_buffer, plain_under_background) << u << " " << v;
     }
 }
 
