@@ -76,10 +76,11 @@ void clip_minor(KRange& range, std::int64_t c0, std::int32_t dir, std::uint32_t 
         range.last = range.first - 1;
         return;
     }
-    if (step == 0) return;
+    if (step == 0 || range.first > range.last) return;
+    // Divisions only for an end that lies off the screen: most lines have none.
     const std::int64_t per_point = step;
-    if (lo > 0) range.first = std::max(range.first, (lo * 256 + per_point - 1) / per_point);
-    range.last = std::min(range.last, ((hi + 1) * 256 - 1) / per_point);
+    if (lo > (range.first * per_point) >> 8) range.first = (lo * 256 + per_point - 1) / per_point;
+    if ((range.last * per_point) >> 8 > hi) range.last = ((hi + 1) * 256 - 1) / per_point;
 }
 
 // Adds the increment to the byte at `start` and at each of the following count - 1 points, the
@@ -127,7 +128,7 @@ void draw_additive_line(std::uint8_t* frame) {
     const std::int64_t major_limit = line.y_major ? SCREEN_HEIGHT : SCREEN_WIDTH;
     const std::int64_t minor_limit = line.y_major ? SCREEN_WIDTH : SCREEN_HEIGHT;
     KRange range{0, std::int64_t{line.points}};
-    clip_major(range, major0, line.major_dir, major_limit);
+    clip_major(range, major0, line.major_dir, major_limit);  // first: it needs no division
     clip_minor(range, minor0, line.minor_dir, line.step, minor_limit);
     if (range.first > range.last) return;
 
