@@ -83,16 +83,15 @@ void clip_minor(KRange& range, std::int64_t c0, std::int32_t dir, std::uint32_t 
     if ((range.last * per_point) >> 8 > hi) range.last = ((hi + 1) * 256 - 1) / per_point;
 }
 
-// Adds the increment to the byte at `start` and at each of the following count - 1 points, the
-// fraction running on from the first point's; with BOTH, to the byte after each of them as well.
-template <bool BOTH>
+// Adds the increment to the byte at `start` and the byte after it, then at each of the following
+// count - 1 points, each one major_stride on and its fraction step on.
 void add_along(std::uint8_t* frame, std::ptrdiff_t start, std::uint32_t count, std::uint32_t fraction,
                std::uint32_t step, std::ptrdiff_t major_stride, std::ptrdiff_t minor_stride) {
     std::ptrdiff_t along = start;
     for (std::uint32_t j = 0; j < count; ++j) {
         const std::ptrdiff_t at = along + static_cast<std::ptrdiff_t>(fraction >> 8) * minor_stride;
         frame[at] = static_cast<std::uint8_t>(frame[at] + LINE_INCREMENT);
-        if constexpr (BOTH) frame[at + 1] = static_cast<std::uint8_t>(frame[at + 1] + LINE_INCREMENT);
+        frame[at + 1] = static_cast<std::uint8_t>(frame[at + 1] + LINE_INCREMENT);
         along += major_stride;
         fraction += step;
     }
@@ -145,14 +144,15 @@ void draw_additive_line(std::uint8_t* frame) {
     const std::ptrdiff_t major_stride = line.y_major ? line.major_dir * SCREEN_WIDTH : line.major_dir;
     const std::ptrdiff_t minor_stride = line.y_major ? line.minor_dir : line.minor_dir * SCREEN_WIDTH;
     // The additions wrap at the byte and so give the same bytes in any order. Consecutive points of a
-    // steep line lie on different rows: one pass adds to both bytes. Those of a shallow line share a
-    // byte, and a pass per byte, all the points' own bytes and then all the bytes after them, keeps
-    // each store away from the next point's load.
+    // steep line lie on different rows: one pass. Those of a shallow line can share a byte, and
+    // every other point in one pass and the rest in a second keeps each store away from the next
+    // point's load.
     if (line.y_major) {
-        add_along<true>(frame, start, count, fraction, line.step, major_stride, minor_stride);
+        add_along(frame, start, count, fraction, line.step, major_stride, minor_stride);
     } else {
-        add_along<false>(frame, start, count, fraction, line.step, major_stride, minor_stride);
-        add_along<false>(frame, start + 1, count, fraction, line.step, major_stride, minor_stride);
+        add_along(frame, start, (count + 1) / 2, fraction, 2 * line.step, 2 * major_stride, minor_stride);
+        add_along(frame, start + major_stride, count / 2, fraction + line.step, 2 * line.step, 2 * major_stride,
+                  minor_stride);
     }
 }
 
