@@ -67,6 +67,18 @@ void BM_RingPlasma(benchmark::State& state) {
 }
 BENCHMARK(BM_RingPlasma);
 
+// The plasma as scene 16 shows it, under the background picture.
+void BM_RingPlasmaUnderBackground(benchmark::State& state) {
+    fl::build_plasma_texture();
+    for (auto _ : state) {
+        fl::draw_ring_plasma_under_background();
+        fl::plasma_scroll_u = static_cast<std::uint8_t>(fl::plasma_scroll_u + 4);
+        fl::plasma_scroll_v = static_cast<std::uint8_t>(fl::plasma_scroll_v + 4);
+        benchmark::DoNotOptimize(fl::back_buffer.data());
+    }
+}
+BENCHMARK(BM_RingPlasmaUnderBackground);
+
 void BM_LineSwarm(benchmark::State& state) {
     // The swarm's points come from the system timer, which reads the host's clock: whatever timer an
     // earlier benchmark left behind, this one brings its own machine and host.

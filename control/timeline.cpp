@@ -334,8 +334,7 @@ void run_plasma_and_swarm() {
     static_assert(!stage_info(Stage::scene_16).reads_escape && !stage_info(Stage::scene_17).reads_escape);
     begin(Stage::scene_16);
     do {
-        draw_ring_plasma();
-        overlay_background();
+        draw_ring_plasma_under_background();
         present_frame();
         load_ramp_faded(ramp_fade);
         wait_vertical_retrace();

@@ -25,7 +25,8 @@ void VirtualTime::render_audio_to(std::uint64_t time) {
     const std::uint64_t due = audio_frames_before(time);
     while (audio_frames_ < due) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(due - audio_frames_, AUDIO_BLOCK_FRAMES));
-        block_.resize(n * 2);
+        // Sized once for the longest block: render_audio writes every sample it is given.
+        if (block_.size() < AUDIO_BLOCK_FRAMES * 2) block_.resize(AUDIO_BLOCK_FRAMES * 2);
         render_audio(block_.data(), n, AUDIO_RATE_HZ);
         if (sink_) sink_->write(block_.data(), n);
         audio_frames_ += n;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "assets.h"
+#include "platform/cpu_clones.h"
 #include "platform/host.h"
 
 namespace fl {
@@ -40,15 +41,16 @@ void build_row_offset_table() {
 void copy_background() { std::memcpy(back_buffer.data(), background_picture.data(), FRAME_SIZE); }
 
 // The compositing loops below write every pixel, keeping its old value where nothing changes, and
-// read through unaliased pointers: plain selects the compiler turns into vector code.
+// read through unaliased pointers: plain selects the compiler turns into vector code, as wide as the
+// processor has.
 
-void reveal_background(std::uint8_t level) {
+FL_CPU_CLONES void reveal_background(std::uint8_t level) {
     std::uint8_t* __restrict frame = back_buffer.data();
     const std::uint8_t* __restrict picture = background_picture.data();
     for (std::uint32_t i = 0; i < FRAME_SIZE; ++i) frame[i] = level <= picture[i] ? level : frame[i];
 }
 
-void overlay_background() {
+FL_CPU_CLONES void overlay_background() {
     std::uint8_t* __restrict frame = back_buffer.data();
     const std::uint8_t* __restrict picture = background_picture.data();
     for (std::uint32_t i = 0; i < FRAME_SIZE; ++i) frame[i] = picture[i] != BACKGROUND_KEY ? picture[i] : frame[i];
@@ -56,7 +58,7 @@ void overlay_background() {
 
 void fill_back_buffer(std::uint8_t colour) { std::memset(back_buffer.data(), colour, FRAME_SIZE); }
 
-void replace_key_with_background() {
+FL_CPU_CLONES void replace_key_with_background() {
     std::uint8_t* __restrict frame = back_buffer.data();
     const std::uint8_t* __restrict picture = background_picture.data();
     for (std::uint32_t i = 0; i < FRAME_SIZE; ++i) {

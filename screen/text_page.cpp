@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/cpu_clones.h"
 #include "screen/frame_buffer.h"
 #include "screen/glyph_runs.h"
 #include "screen/text_font.h"
@@ -53,6 +54,17 @@ void fill_run(std::uint8_t* at, std::uint8_t colour, std::size_t length) {
     }
 }
 
+// The letter's picture over the screen, a row of the picture at a time: where it holds 0 the pixel
+// stays, as a mask, which the compiler does a whole row at a time.
+FL_CPU_CLONES void draw_image(const std::uint8_t* __restrict image, std::uint8_t* __restrict at) {
+    for (std::size_t r = 0; r < GLYPH_IMAGE_ROWS; ++r, image += GLYPH_IMAGE_PITCH, at += SCREEN_WIDTH) {
+        for (std::size_t k = 0; k < GLYPH_IMAGE_PITCH; ++k) {
+            const auto keep = static_cast<std::uint8_t>(-static_cast<int>(image[k] == 0));
+            at[k] = static_cast<std::uint8_t>((at[k] & keep) | image[k]);
+        }
+    }
+}
+
 }  // namespace
 
 void draw_glyph(std::uint8_t code, std::uint32_t offset) {
@@ -62,7 +74,13 @@ void draw_glyph(std::uint8_t code, std::uint32_t offset) {
     // Pixel by pixel, each ink pixel puts its shadow one down and one right, then itself; so a pixel
     // ends as ink where the glyph has ink, else as shadow where the pixel up-left has ink. A run's
     // shadow lies on the next row, which this row's ink never touches, and the next row's ink comes
-    // after it: drawing shadow run then ink run, row by row, leaves the same picture.
+    // after it: drawing shadow run then ink run, row by row, leaves the same picture, and so does the
+    // picture of the letter over the screen, where its last row of the picture fits in the frame.
+    constexpr std::uint32_t IMAGE_SPAN = (GLYPH_IMAGE_ROWS - 1) * SCREEN_WIDTH + GLYPH_IMAGE_PITCH;
+    if (offset <= BACK_BUFFER_SIZE - IMAGE_SPAN) {
+        draw_image(glyph_image(code), &back_buffer[offset]);
+        return;
+    }
     for (const GlyphRun& run : glyph_runs(code)) {
         std::uint8_t* ink = &back_buffer[offset + run.offset];
         fill_run(ink + SCREEN_WIDTH + 1, SHADOW_COLOUR, run.length);

@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/cpu_clones.h"
 #include "screen/frame_buffer.h"
 #include "screen/palette.h"
 
@@ -23,13 +24,20 @@ inline const std::uint8_t* lerp4(std::uint8_t a, std::uint8_t b) {
     return &lerp4_table[(static_cast<std::size_t>(a) << 8) + (static_cast<std::size_t>(b) << 2)];
 }
 
-// Output row k of a block: T(a, b, k) + offset for the widened rows a above and b below.
-template <unsigned K>
-void stretch_row(const std::uint8_t* __restrict upper, const std::uint8_t* __restrict lower, std::uint8_t offset,
-                 std::uint8_t* __restrict line) {
+// The four output rows of a block: T(a, b, k) + offset for the widened rows a above and b below. The
+// weighted sums as byte additions, which wrap as the byte products do: the processors have no byte
+// multiplies to vectorise them with.
+void stretch_block_rows(const std::uint8_t* __restrict upper, const std::uint8_t* __restrict lower,
+                        std::uint8_t offset, std::uint8_t* __restrict line) {
     for (std::size_t x = 0; x < UPSCALE_ROW_BYTES; ++x) {
-        const auto sum = static_cast<std::uint8_t>((3 - K) * upper[x] + (K + 1) * lower[x]);
-        line[x] = static_cast<std::uint8_t>((sum >> 2) + offset);
+        const std::uint8_t u = upper[x];
+        const std::uint8_t l = lower[x];
+        const auto both = static_cast<std::uint8_t>(u + l);
+        const auto twice_lower = static_cast<std::uint8_t>(l + l);
+        const std::uint8_t sums[4] = {static_cast<std::uint8_t>(both + u + u), static_cast<std::uint8_t>(both + both),
+                                      static_cast<std::uint8_t>(both + twice_lower),
+                                      static_cast<std::uint8_t>(twice_lower + twice_lower)};
+        for (std::size_t k = 0; k < 4; ++k) line[k * SCREEN_WIDTH + x] = static_cast<std::uint8_t>((sums[k] >> 2) + offset);
     }
 }
 
@@ -77,26 +85,18 @@ std::size_t widen_in_groups() {
     return i;
 }
 
-// stretch_row for all four rows of a block, sixteen bytes at a time: the weighted sums as byte
-// additions, which wrap as the byte products do, and the shift by 2 as a 16-bit shift with the bits
-// that crossed from the next byte masked off.
-void stretch_rows_in_groups(const std::uint8_t* upper, const std::uint8_t* lower, std::uint8_t offset,
-                            std::uint8_t* line) {
-    const __m128i low_six = _mm_set1_epi8(0x3F);
-    const __m128i add = _mm_set1_epi8(static_cast<char>(offset));
-    const auto finish = [&](__m128i sum) { return _mm_add_epi8(_mm_and_si128(_mm_srli_epi16(sum, 2), low_six), add); };
-    for (std::size_t x = 0; x < UPSCALE_ROW_BYTES; x += 16) {
-        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + x));
-        const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + x));
-        const __m128i both = _mm_add_epi8(u, l);
-        const __m128i both_twice = _mm_add_epi8(both, both);
-        const __m128i rows[4] = {_mm_add_epi8(both, _mm_add_epi8(u, u)), both_twice, _mm_add_epi8(both, _mm_add_epi8(l, l)),
-                                 _mm_add_epi8(_mm_add_epi8(l, l), _mm_add_epi8(l, l))};
-        for (std::size_t k = 0; k < 4; ++k)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(line + k * SCREEN_WIDTH + x), finish(rows[k]));
+#endif
+
+// Each output row of a block from its two widened rows (see upscale_4x), as wide as the processor
+// has: the weighted sums are byte arithmetic, which the compiler does many pixels at a time.
+FL_CPU_CLONES void stretch_all_rows(std::uint8_t offset) {
+    for (std::size_t r = 0; r < UPSCALE_ROWS; ++r) {
+        const std::uint8_t* __restrict upper = &upscale_rows[r * UPSCALE_ROW_BYTES];
+        const std::uint8_t* __restrict lower = upper + UPSCALE_ROW_BYTES;
+        std::uint8_t* __restrict out = &back_buffer[4 * r * SCREEN_WIDTH];
+        stretch_block_rows(upper, lower, offset, out);
     }
 }
-#endif
 
 }  // namespace
 
@@ -128,21 +128,9 @@ void upscale_4x() {
     // Stretch each column four times, over the input, which the first pass has consumed. The table's
     // entries are T(a, b, k) = a + floor((k + 1)(b - a) / 4) = ((3 - k) a + (k + 1) b) >> 2; for
     // values 0..63 the weighted sum stays below 256, so each output row is byte arithmetic on the two
-    // widened rows, which the compiler does sixteen pixels at a time.
-    const std::uint8_t offset = upscale_colour_offset;
-    for (std::size_t r = 0; r < UPSCALE_ROWS; ++r) {
-        const std::uint8_t* __restrict upper = &upscale_rows[r * UPSCALE_ROW_BYTES];
-        const std::uint8_t* __restrict lower = upper + UPSCALE_ROW_BYTES;
-        std::uint8_t* __restrict out = &back_buffer[4 * r * SCREEN_WIDTH];
-#if defined(__SSE2__) && defined(__x86_64__)
-        stretch_rows_in_groups(upper, lower, offset, out);
-#else
-        stretch_row<0>(upper, lower, offset, out);
-        stretch_row<1>(upper, lower, offset, out + SCREEN_WIDTH);
-        stretch_row<2>(upper, lower, offset, out + 2 * SCREEN_WIDTH);
-        stretch_row<3>(upper, lower, offset, out + 3 * SCREEN_WIDTH);
-#endif
-    }
+    // widened rows.
+    stretch_all_rows(upscale_colour_offset);
 }
+
 
 }  // namespace fl

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <filesystem>
 #include <cstdio>
 #include <cstdlib>
@@ -121,8 +122,26 @@ bool CaptureHost::writing(std::string_view scene_at_refresh) {
 }
 
 void CaptureHost::write_frame_row(std::uint32_t index, std::uint32_t ticks) {
-    const unsigned long long us = platform::units_to_microseconds(now());
-    std::fprintf(frame_table_, "%u\t%llu\t%u\t%s\n", index, us, ticks, scene_.c_str());
+    // Formatted by hand into one write, a row per refresh: printf's format parsing cost more than the
+    // rest. A scene label too long for the row's buffer goes by a write of its own.
+    constexpr std::size_t FIELD = 21;  // the digits of any 64-bit value and the tab after them
+    constexpr std::size_t LABEL_ROOM = 32;
+    char row[3 * FIELD + LABEL_ROOM + 1];
+    char* at = row;
+    const std::uint64_t us = platform::units_to_microseconds(now());
+    for (const std::uint64_t value : {std::uint64_t{index}, us, std::uint64_t{ticks}}) {
+        at = std::to_chars(at, at + FIELD - 1, value).ptr;
+        *at++ = '\t';
+    }
+    if (scene_.size() <= LABEL_ROOM) {
+        at = std::copy(scene_.begin(), scene_.end(), at);
+    } else {
+        std::fwrite(row, 1, static_cast<std::size_t>(at - row), frame_table_);
+        std::fwrite(scene_.data(), 1, scene_.size(), frame_table_);
+        at = row;
+    }
+    *at++ = '\n';
+    std::fwrite(row, 1, static_cast<std::size_t>(at - row), frame_table_);
 }
 
 void CaptureHost::take_shown_picture(std::uint8_t pel_mask) {

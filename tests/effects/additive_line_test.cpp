@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <map>
 #include <utility>
 #include <vector>
@@ -91,6 +93,43 @@ TEST(AdditiveLine, IncrementWrapsAtTheByte) {
         fl::draw_additive_line(fl::back_buffer.data());
     }
     EXPECT_EQ(fl::back_buffer[60 * 320 + 60], 100 - 6);
+}
+
+// The drawer that visits only the points on the screen against the one that tests every point: the
+// same bytes, spare byte included, for lines that cross each edge and corner, run along the edges,
+// miss the screen, stand still off it or run far beyond it, in every direction.
+TEST(AdditiveLine, ClippedDrawingMatchesThePointByPointForm) {
+    fl::build_row_offset_table();
+    std::vector<Segment> segments = {
+            {-50, -30, 400, 260},  {400, 260, -50, -30}, {319, 0, 319, 199},   {0, 199, 319, 199},
+            {-1, -1, -1, 300},     {320, 5, 320, 5},     {319, 199, 319, 199}, {-5, 100, 330, 100},
+            {100, -5, 100, 205},   {-300, -10, 10, 0},   {10, 0, -300, -10},   {0, 0, 319, 199},
+            {319, 0, 0, 199},      {-20000, 7, 20000, 9}, {5, -20000, 9, 20000}, {200, 100, 200, 100},
+            {330, -7, -10, 210},   {-3, 202, 320, -1},
+    };
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));
+    };
+    for (int i = 0; i < 3000; ++i) {
+        const int reach = i % 3 == 0 ? 2000 : 500;  // far beyond the screen or just past its edges
+        segments.push_back({next(reach) - reach / 2 + 160, next(reach) - reach / 2 + 100, next(reach) - reach / 2 + 160,
+                            next(reach) - reach / 2 + 100});
+    }
+    for (std::size_t start = 0; start < segments.size(); start += 50) {
+        std::array<std::uint8_t, fl::BACK_BUFFER_SIZE> plain{};
+        std::array<std::uint8_t, fl::BACK_BUFFER_SIZE> clipped{};
+        for (std::size_t i = start; i < std::min(segments.size(), start + 50); ++i) {
+            fl::edge_x0 = segments[i].x0;
+            fl::edge_y0 = segments[i].y0;
+            fl::edge_x1 = segments[i].x1;
+            fl::edge_y1 = segments[i].y1;
+            fl::draw_additive_line_by_points(plain.data());
+            fl::draw_additive_line(clipped.data());
+        }
+        ASSERT_EQ(clipped, plain) << "segments from " << start;
+    }
 }
 
 }  // namespace

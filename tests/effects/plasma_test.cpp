@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <utility>
 
 #include "golden.h"
 #include "screen/frame_buffer.h"
@@ -34,6 +36,40 @@ TEST_F(Plasma, RingDistanceRoundsHalvesToEven) {
     EXPECT_EQ(*std::max_element(fl::ring_map.begin(), fl::ring_map.end()), 159);  // the column bytes
     EXPECT_EQ(fl::ring_map[2 * (50 * 160 + 80)], 80);
     EXPECT_EQ(fl::ring_map[2 * (50 * 160 + 80) + 1], 0);
+}
+
+// The distance by its definition: the largest n with n - 1/2 <= 17 sqrt(k) / 20, an exact half to even.
+TEST_F(Plasma, RingDistanceMatchesTheCountingForm) {
+    for (int dm = -80; dm < 80; ++dm) {
+        for (int dr = -50; dr < 50; ++dr) {
+            const std::int64_t scaled = 289 * static_cast<std::int64_t>(dm * dm + dr * dr);
+            const auto below_half = [scaled](std::int64_t n) { return (20 * n - 10) * (20 * n - 10) <= scaled; };
+            std::int64_t n = 0;
+            while (below_half(n + 1)) ++n;
+            if (n % 2 != 0 && (20 * n - 10) * (20 * n - 10) == scaled) --n;
+            ASSERT_EQ(fl::ring_distance(dm, dr), n) << dm << " " << dr;
+        }
+    }
+}
+
+// The mirrored drawing, alone and under the background, against the cell-by-cell one followed by
+// the overlay, over scroll values that wrap both texture axes.
+TEST_F(Plasma, MirroredDrawingMatchesTheCellByCellForm) {
+    for (const auto& [u, v] : {std::pair{0, 0}, std::pair{4, 4}, std::pair{255, 1}, std::pair{12, 200}, std::pair{177, 96}}) {
+        fl::plasma_scroll_u = static_cast<std::uint8_t>(u);
+        fl::plasma_scroll_v = static_cast<std::uint8_t>(v);
+        fl::back_buffer.fill(0xEE);
+        fl::draw_ring_plasma_by_cells();
+        const std::array<std::uint8_t, fl::BACK_BUFFER_SIZE> plain = fl::back_buffer;
+        fl::overlay_background();
+        const std::array<std::uint8_t, fl::BACK_BUFFER_SIZE> plain_under_background = fl::back_buffer;
+        fl::back_buffer.fill(0xEE);
+        fl::draw_ring_plasma();
+        EXPECT_EQ(fl::back_buffer, plain) << u << " " << v;
+        fl::back_buffer.fill(0xEE);
+        fl::draw_ring_plasma_under_background();
+        EXPECT_EQ(fl::back_buffer, plain_under_background) << u << " " << v;
+    }
 }
 
 TEST_F(Plasma, BlocksShowTheirTexelAndRingsShareColours) {
