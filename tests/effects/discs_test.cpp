@@ -8,6 +8,7 @@
 #include "disc_reference.h"
 #include "golden.h"
 #include "raster/disc_frame_cache.h"
+#include "raster/disc_ray_run.h"
 #include "raster/discs.h"
 #include "screen/frame_buffer.h"
 #include "screen/upscale.h"
@@ -175,28 +176,34 @@ void expect_same_frame(const disc_reference::Frame& expected, const std::string&
 }
 
 TEST(Discs, FastRaysMatchThePlainRenderer) {
-    // Random poses over the scenes' range of centres and beyond, five discs into one frame.
-    std::uint32_t seed = 12345;
-    const auto next = [&seed](std::uint32_t range) {
-        seed = seed * 1664525u + 1013904223u;
-        return (seed >> 8) % range;
-    };
-    disc_reference::Frame expected;
-    for (int trial = 0; trial < 120; ++trial) {
-        expected.clear();
-        fl::clear_disc_buffers();
-        for (int k = 0; k < 5; ++k) {
-            const std::int32_t reach = trial % 3 == 0 ? 2000 * 1024 : 400 * 1024;
-            const Pose pose{static_cast<std::uint8_t>(next(256)), static_cast<std::uint8_t>(next(256)),
-                            static_cast<std::uint8_t>(next(256)),
-                            static_cast<std::int32_t>(next(2 * reach)) - reach,
-                            static_cast<std::int32_t>(next(2 * reach)) - reach,
-                            static_cast<std::int32_t>(next(2 * reach)) - reach / 4};
-            set_pose(pose);
-            fl::draw_disc();
-            disc_reference::draw_disc(pose, expected);
+    // Random poses over the scenes' range of centres and beyond, five discs into one frame, through
+    // each build of the ray loop.
+    for (const bool widest : {true, false}) {
+        fl::set_disc_ray_loop_widest(widest);
+        std::uint32_t seed = 12345;
+        const auto next = [&seed](std::uint32_t range) {
+            seed = seed * 1664525u + 1013904223u;
+            return (seed >> 8) % range;
+        };
+        disc_reference::Frame expected;
+        for (int trial = 0; trial < 120; ++trial) {
+            expected.clear();
+            fl::clear_disc_buffers();
+            for (int k = 0; k < 5; ++k) {
+                const std::int32_t reach = trial % 3 == 0 ? 2000 * 1024 : 400 * 1024;
+                const Pose pose{static_cast<std::uint8_t>(next(256)), static_cast<std::uint8_t>(next(256)),
+                                static_cast<std::uint8_t>(next(256)),
+                                static_cast<std::int32_t>(next(2 * reach)) - reach,
+                                static_cast<std::int32_t>(next(2 * reach)) - reach,
+                                static_cast<std::int32_t>(next(2 * reach)) - reach / 4};
+                set_pose(pose);
+                fl::draw_disc();
+                disc_reference::draw_disc(pose, expected);
+            }
+            expect_same_frame(expected, (widest ? "widest loop, trial " : "loader's loop, trial ") + std::to_string(trial));
+            if (HasFatalFailure()) break;
         }
-        expect_same_frame(expected, "trial " + std::to_string(trial));
+        fl::set_disc_ray_loop_widest(true);
         if (HasFatalFailure()) return;
     }
 }
