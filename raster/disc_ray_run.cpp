@@ -14,6 +14,7 @@
 
 #include "platform/cpu_clones.h"
 #include "raster/disc_fixed.h"
+#include "raster/disc_ray_run_512.h"
 #include "raster/discs.h"
 
 namespace fl {
@@ -26,6 +27,17 @@ constexpr double SHADE_QUOTIENT_LIMIT = 4 * (DISC_LEVEL_ENTRIES - 1) + 4;
 inline std::int32_t low_product(std::int32_t a, std::int32_t b) {
     const auto p = static_cast<std::uint64_t>(static_cast<std::int64_t>(a) * static_cast<std::int64_t>(b));
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(p >> 10));
+}
+
+// disc_shade_index without branches.
+inline std::int32_t shade_index(std::int32_t s, std::int32_t q) {
+    const double sd = s;
+    const double square = sd * sd;
+    const double qd = q;
+    const bool full = square >= SHADE_QUOTIENT_LIMIT * qd;
+    const bool divide = (q > 0) & !full;
+    const auto quotient = static_cast<std::int32_t>((divide ? square : 0.0) / (divide ? qd : 1.0));
+    return q <= 0 ? 0 : full ? DISC_LEVEL_ENTRIES - 1 : quotient >> 2;
 }
 
 // The values of the row in locals: nothing the loop stores can alias them, and the loop has no branch.
@@ -61,13 +73,7 @@ __attribute__((always_inline)) inline void ray_run(const DiscRayRow& r, int firs
 
         const std::int32_t s = add32(add32(low_product(hx, wx), low_product(hy, wy)), low_product(hz, wz));
         const std::int32_t q = add32(add32(low_product(hx, hx), low_product(hy, hy)), low_product(hz, hz));
-        const double sd = s;
-        const double square = sd * sd;
-        const double qd = q;
-        const bool full = square >= SHADE_QUOTIENT_LIMIT * qd;
-        const bool divide = (q > 0) & !full;
-        const auto quotient = static_cast<std::int32_t>((divide ? square : 0.0) / (divide ? qd : 1.0));
-        const std::int32_t index = q <= 0 ? 0 : full ? DISC_LEVEL_ENTRIES - 1 : quotient >> 2;
+        const std::int32_t index = shade_index(s, q);
         level_index[i] = hit ? index : -1;
     }
     for (int i = first_column; i < end_column; ++i) {
@@ -77,37 +83,34 @@ __attribute__((always_inline)) inline void ray_run(const DiscRayRow& r, int firs
     }
 }
 
-FL_CPU_CLONES void ray_run_clones(const DiscRayRow& r, int first_column, int end_column) {
-    ray_run(r, first_column, end_column);
+// In groups of eight, the width of AVX2's 32-bit lanes.
+FL_CPU_CLONES void ray_run_clones(const DiscRayRow& r, int first_column, int last_column) {
+    constexpr int group = 8;
+    ray_run(r, first_column / group * group, last_column / group * group + group);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-// AVX-512 in 512-bit vectors: the 64-bit products of eight rays fill one register, with no
-// shuffling of halves.
-__attribute__((target("arch=x86-64-v4,prefer-vector-width=512"))) void ray_run_512(const DiscRayRow& r,
-                                                                                   int first_column, int end_column) {
-    ray_run(r, first_column, end_column);
+FL_CPU_CLONES void shade_indices_clones(const std::int32_t* s, const std::int32_t* q, std::int32_t* index) {
+    for (int i = 0; i < DISC_SHADE_LANES; ++i) index[i] = shade_index(s[i], q[i]);
 }
-
-bool has_512() {
-    __builtin_cpu_init();  // this may run among the static initialisers, before the run time's own
-    return __builtin_cpu_supports("x86-64-v4");
-}
-#else
-void ray_run_512(const DiscRayRow& r, int first_column, int end_column) { ray_run_clones(r, first_column, end_column); }
-bool has_512() { return false; }
-#endif
 
 using RayRunLoop = void (*)(const DiscRayRow&, int, int);
 
-RayRunLoop widest_loop() { return has_512() ? ray_run_512 : ray_run_clones; }
+RayRunLoop widest_loop() { return disc_ray_run_512_available() ? cast_disc_ray_run_512 : ray_run_clones; }
 
 RayRunLoop ray_run_loop = widest_loop();
 
 }  // namespace
 
-void cast_disc_ray_run(const DiscRayRow& ray_row, int first_column, int end_column) {
-    ray_run_loop(ray_row, first_column, end_column);
+void cast_disc_ray_run(const DiscRayRow& ray_row, int first_column, int last_column) {
+    ray_run_loop(ray_row, first_column, last_column);
+}
+
+void disc_ray_loop_shade_indices(const std::int32_t* s, const std::int32_t* q, std::int32_t* index) {
+    if (ray_run_loop == cast_disc_ray_run_512) {
+        disc_shade_indices_512(s, q, index);
+    } else {
+        shade_indices_clones(s, q, index);
+    }
 }
 
 void set_disc_ray_loop_widest(bool widest) { ray_run_loop = widest ? widest_loop() : ray_run_clones; }

@@ -5,9 +5,6 @@
 
 namespace fl {
 
-// Columns are tested in groups of this many; a run's ends are rounded out to them.
-constexpr int DISC_RAY_GROUP = 8;
-
 struct DiscRayRow {
     int row = 0;
     std::int32_t row_step = 0;  // row - 24
@@ -19,12 +16,18 @@ struct DiscRayRow {
     std::int32_t wx = 0, wy = 0, wz = 0;  // its axis w
 };
 
-// Casts the columns first_column .. end_column - 1 (multiples of DISC_RAY_GROUP) of `ray_row` into
-// disc_depth and disc_image.
-void cast_disc_ray_run(const DiscRayRow& ray_row, int first_column, int end_column);
+// Casts the columns first_column .. last_column of `ray_row` into disc_depth and disc_image. The
+// loops take the columns in groups and round the run out to whole groups: the rays they add take the
+// full test like any other, so they must be rays that miss (outside the bound's runs).
+void cast_disc_ray_run(const DiscRayRow& ray_row, int first_column, int last_column);
 
-// On: the widest vector build the processor has runs (AVX-512 when there is one); off: the build the
+// On: the widest vector loop the processor has runs (AVX-512 when there is one); off: the build the
 // loader picks among AVX2 and the baseline. Both give the same bytes; the tests run each.
 void set_disc_ray_loop_widest(bool widest);
+
+// The shade indices that the selected loop gives 16 hits with dot products s and squared lengths q:
+// those of disc_shade_index (for the tests).
+constexpr int DISC_SHADE_LANES = 16;
+void disc_ray_loop_shade_indices(const std::int32_t* s, const std::int32_t* q, std::int32_t* index);
 
 }  // namespace fl

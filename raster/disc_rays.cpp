@@ -127,9 +127,9 @@ void cast_disc_rays() {
     ray_row.wz = k.axis_w.z;
     for (int row = 0; row < DISC_IMAGE_HEIGHT; ++row) {
         const std::int32_t row_step = row - CENTRE_ROW;
-        // Rays outside both runs miss (disc_bound.h); the groups of columns that hold the runs take
-        // in more rays than the runs, and those take the full test and miss. Within a disc no pixel
-        // depends on another, so the order of the rays does not show.
+        // Rays outside both runs miss (disc_bound.h), so the columns between the runs may be cast
+        // too, and the ray loop may round the run out. Within a disc no pixel depends on another, so
+        // the order of the rays does not show.
         const RowRuns runs = bound.row_runs(row_step);
         std::int32_t first = runs.near.first, last = runs.near.last;
         if (runs.far.first <= runs.far.last) {
@@ -142,9 +142,7 @@ void cast_disc_rays() {
         ray_row.row_step = row_step;
         ray_row.row_d = static_cast<std::uint32_t>(disc_nzr) +
                         static_cast<std::uint32_t>(row_step) * static_cast<std::uint32_t>(disc_normal.y);
-        const int first_column = (first + CENTRE_COLUMN) / DISC_RAY_GROUP * DISC_RAY_GROUP;
-        const int end_column = (last + CENTRE_COLUMN) / DISC_RAY_GROUP * DISC_RAY_GROUP + DISC_RAY_GROUP;
-        cast_disc_ray_run(ray_row, first_column, end_column);
+        cast_disc_ray_run(ray_row, first + CENTRE_COLUMN, last + CENTRE_COLUMN);
     }
 }
 

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "disc_reference.h"
 #include "golden.h"
@@ -157,6 +160,41 @@ TEST(Discs, ShadeIndexStaysInsideTheLevelTable) {
         {1039, 1039, 259},   // quotient 1039
     };
     for (const Case& c : cases) EXPECT_EQ(fl::disc_shade_index(c.s, c.q), c.f) << c.s << " " << c.q;
+}
+
+TEST(Discs, RayLoopsShadeAsTheShadeIndex) {
+    // Pairs at the edges of the quotient: the limit met exactly (s^2 = 1044 q), a square that is not
+    // exact in doubles, wrapped q, and random ones, through each build of the ray loop.
+    const std::pair<std::int32_t, std::int32_t> edges[] = {
+        {1044, 1044},    {1043, 1043},     {1044 * 7, 1044 * 49},      {-1044 * 9, 1044 * 81},
+        {1044 * 9 - 1, 1044 * 81},         {2147483647, 1},            {-2147483647 - 1, 2147483647},
+        {94906267, 8627}, {5, 0},          {5, -1},                    {0, 0},
+        {-2147483647 - 1, -2147483647 - 1}, {65535, 2147483647},       {1 << 20, 1 << 20},
+    };
+    // Every edge in every lane, then random pairs.
+    std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+    for (const auto& edge : edges) pairs.insert(pairs.end(), fl::DISC_SHADE_LANES, edge);
+    std::uint32_t seed = 99;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<std::int32_t>(seed);
+    };
+    while (pairs.size() < 40 * fl::DISC_SHADE_LANES) {
+        const std::int32_t s = next() >> (next() & 31);
+        pairs.emplace_back(s, next() >> (next() & 31));
+    }
+    for (const bool widest : {true, false}) {
+        fl::set_disc_ray_loop_widest(widest);
+        for (std::size_t base = 0; base < pairs.size(); base += fl::DISC_SHADE_LANES) {
+            std::int32_t s[fl::DISC_SHADE_LANES], q[fl::DISC_SHADE_LANES], index[fl::DISC_SHADE_LANES];
+            for (int i = 0; i < fl::DISC_SHADE_LANES; ++i) std::tie(s[i], q[i]) = pairs[base + static_cast<std::size_t>(i)];
+            fl::disc_ray_loop_shade_indices(s, q, index);
+            for (int i = 0; i < fl::DISC_SHADE_LANES; ++i) {
+                EXPECT_EQ(index[i], fl::disc_shade_index(s[i], q[i])) << (widest ? "widest " : "loader's ") << s[i] << " " << q[i];
+            }
+        }
+    }
+    fl::set_disc_ray_loop_widest(true);
 }
 
 TEST(Discs, GrazingRayOfTheScatterShadesAtTheLowestLevel) {
