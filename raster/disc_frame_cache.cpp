@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <type_traits>
 
@@ -16,10 +17,10 @@ constexpr std::size_t MOST_FRAMES_KEPT = 1024;
 using FrameKey = std::tuple<DiscArrangement, std::uint8_t, std::uint8_t, std::uint8_t, std::int32_t, std::int32_t,
                             std::int32_t>;
 
-// Every value a disc frame's drawing leaves behind, named once: a kept frame is a copy of them and
-// restoring one assigns them back.
+// Every value a disc frame's drawing leaves behind but its depths, named once: a kept frame is a
+// copy of them and restoring one assigns them back.
 auto drawn_state() {
-    return std::tie(disc_image, disc_depth, disc_matrix, disc_axis_u, disc_axis_v, disc_axis_w, disc_normal, disc_nzr,
+    return std::tie(disc_image, disc_matrix, disc_axis_u, disc_axis_v, disc_axis_w, disc_normal, disc_nzr,
                     disc_numerator_1024, disc_angle_a, disc_angle_b, disc_angle_c, disc_centre);
 }
 
@@ -30,6 +31,8 @@ static_assert(!std::is_reference_v<std::tuple_element_t<0, KeptFrame>>, "a kept 
 
 std::map<FrameKey, std::unique_ptr<KeptFrame>> kept_frames;
 bool cache_enabled = true;
+// The frame whose depths disc_depth owes, if any.
+std::optional<FrameKey> owed_frame;
 
 FrameKey current_key(DiscArrangement arrangement) {
     return {arrangement, disc_angle_a, disc_angle_b, disc_angle_c, disc_centre.x, disc_centre.y, disc_centre.z};
@@ -42,8 +45,26 @@ bool restore_disc_frame(DiscArrangement arrangement) {
     const auto found = kept_frames.find(current_key(arrangement));
     if (found == kept_frames.end()) return false;
     drawn_state() = *found->second;
+    owed_frame = found->first;
     return true;
 }
+
+void settle_disc_depths() {
+    if (!owed_frame) return;
+    const FrameKey frame = *owed_frame;
+    owed_frame.reset();
+    // Casting the frame again from its first pose gives its depths; everything else is put back as
+    // it is now, which may have changed since.
+    const KeptFrame now = drawn_state();
+    disc_angle_a = std::get<1>(frame);
+    disc_angle_b = std::get<2>(frame);
+    disc_angle_c = std::get<3>(frame);
+    disc_centre = {std::get<4>(frame), std::get<5>(frame), std::get<6>(frame)};
+    cast_disc_frame(std::get<0>(frame));
+    drawn_state() = now;
+}
+
+void forget_owed_disc_depths() { owed_frame.reset(); }
 
 DiscFrameRecorder::DiscFrameRecorder(DiscArrangement arrangement)
     : arrangement_(arrangement),

@@ -3,6 +3,7 @@
 // plane, a hit inside the radius and nearer than the pixel's depth wins, and the pixel gets a shade
 // level from the squared cosine between the ray and the disc's normal.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "raster/disc_tables.h"
@@ -31,8 +32,22 @@ extern DiscVector disc_normal;
 extern std::int32_t disc_nzr;            // P(nz, RAY_Z)
 extern std::int64_t disc_numerator_1024;  // N x 1024
 
+// The depth of every pixel. A frame put back from the frame cache leaves its depths owed, as the
+// scenes never look at them before the next clear: the first look settles them by casting that
+// frame again (settle_disc_depths), so nothing can tell them from depths kept.
+class DiscDepths {
+public:
+    std::int32_t& operator[](std::size_t i) { return data()[i]; }
+    std::int32_t* data();
+    void fill(std::int32_t value);  // settles nothing: every owed depth is overwritten
+    static constexpr std::size_t size() { return DISC_PIXELS; }
+
+private:
+    std::array<std::int32_t, DISC_PIXELS> values_{};
+};
+
 extern std::array<std::uint8_t, DISC_PIXELS> disc_image;
-extern std::array<std::int32_t, DISC_PIXELS> disc_depth;
+extern DiscDepths disc_depth;
 
 void init_discs();
 void clear_disc_buffers();

@@ -273,6 +273,46 @@ TEST(Discs, ArrangementsMatchThePlainRendererOverAllTheirFrames) {
     }
 }
 
+TEST(Discs, DepthsOfACopiedFrameCannotBeToldFromCastOnes) {
+    // A frame copied back from the cache owes its depths; whatever comes next must meet the depths
+    // the cast frame leaves: another disc drawn over it, a fill, a new pose before the first look.
+    struct Case {
+        const char* name;
+        void (*after)();
+        void (*plain)(disc_reference::Frame&);
+        bool resets_pose;
+    };
+    static const Pose extra{40, 200, 17, 3 * 1024, -2 * 1024, fl::RAY_Z - 4 * 1024};
+    const Case cases[] = {
+        {"disc over it", [] { set_pose(extra), fl::draw_disc(); },
+         [](disc_reference::Frame& f) { disc_reference::draw_disc(extra, f); }, false},
+        {"fill, then a disc", [] { fl::disc_depth.fill(0), set_pose(extra), fl::draw_disc(); },
+         [](disc_reference::Frame& f) { f.depth.fill(0), disc_reference::draw_disc(extra, f); }, false},
+        {"new pose", [] { fl::init_discs(); }, [](disc_reference::Frame&) {}, true},
+    };
+    const Pose start{9, 30, 250, 0, 0, fl::RAY_Z};
+    for (const bool scatter : {false, true}) {
+        for (const Case& c : cases) {
+            fl::clear_disc_frame_cache();
+            set_pose(start);
+            scatter ? fl::draw_disc_scatter() : fl::draw_disc_fan();  // cast and kept
+            fl::disc_depth.fill(7);
+            set_pose(start);
+            scatter ? fl::draw_disc_scatter() : fl::draw_disc_fan();  // copied back
+            c.after();
+            disc_reference::Frame expected;
+            scatter ? disc_reference::draw_scatter(start, expected) : disc_reference::draw_fan(start, expected);
+            c.plain(expected);
+            expect_same_frame(expected, std::string(scatter ? "scatter, " : "fan, ") + c.name);
+            if (c.resets_pose) {
+                EXPECT_EQ((std::array<int, 4>{fl::disc_angle_a, fl::disc_angle_b, fl::disc_angle_c, fl::disc_centre.x}),
+                          (std::array<int, 4>{0, 0, 0, 0}))
+                    << "looking at the depths moved the pose";
+            }
+        }
+    }
+}
+
 }  // namespace
 
 namespace {
