@@ -5,7 +5,6 @@
 // of three products add in 64 bits: their low 32 bits are the 32-bit sums.
 #include "raster/disc_ray_run_512.h"
 
-#include <array>
 #include <cstdint>
 
 #include "raster/discs.h"
@@ -18,7 +17,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
 
-#define FL_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl")))
+#define FL_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi")))
 
 namespace fl {
 namespace {
@@ -26,16 +25,6 @@ namespace {
 constexpr int GROUP = 16;
 constexpr int CENTRE_COLUMN = 39;
 constexpr double SHADE_QUOTIENT_LIMIT = 4 * (DISC_LEVEL_ENTRIES - 1) + 4;
-
-// The level table widened to 32 bits, for gathering.
-const std::array<std::int32_t, DISC_LEVEL_ENTRIES>& wide_levels() {
-    static const auto table = [] {
-        std::array<std::int32_t, DISC_LEVEL_ENTRIES> t{};
-        for (std::size_t i = 0; i < t.size(); ++i) t[i] = disc_level_table[i];
-        return t;
-    }();
-    return table;
-}
 
 // P(a0, b0) + P(a1, b1) + P(a2, b2) modulo 2^32 in every lane, P(a, b) = low 32 bits of (a b) >> 10.
 // The low 32 bits of (p >> 10) are bits 10 .. 41 of p whether zeros or sign bits come in.
@@ -87,7 +76,13 @@ FL_AVX512 void ray_run_512(const DiscRayRow& r, int first_column, int last_colum
     const __m512i wx = _mm512_set1_epi32(r.wx), wy = _mm512_set1_epi32(r.wy), wz = _mm512_set1_epi32(r.wz);
     const __m512i radius_sq = _mm512_set1_epi32(static_cast<int>(DISC_RADIUS_SQ));
     const __m512i zero = _mm512_setzero_si512();
-    const std::int32_t* const levels = wide_levels().data();
+    // The first 256 levels in four registers, for byte permutes; an index above 255 takes the last
+    // level from its own register.
+    const std::uint8_t* const table = disc_level_table.data();
+    const __m512i levels_0 = _mm512_loadu_si512(table), levels_1 = _mm512_loadu_si512(table + 64);
+    const __m512i levels_2 = _mm512_loadu_si512(table + 128), levels_3 = _mm512_loadu_si512(table + 192);
+    const __m128i top_level = _mm_set1_epi8(static_cast<char>(table[DISC_LEVEL_ENTRIES - 1]));
+    const __m512i last_byte_index = _mm512_set1_epi32(255);
     std::int32_t* const depth = disc_depth.data() + r.row * DISC_IMAGE_WIDTH;
     std::uint8_t* const image = disc_image.data() + r.row * DISC_IMAGE_WIDTH;
 
@@ -117,8 +112,13 @@ FL_AVX512 void ray_run_512(const DiscRayRow& r, int first_column, int last_colum
         const __m512i s = product_sum(hx, wx, hy, wy, hz, wz);
         const __m512i q = product_sum(hx, hx, hy, hy, hz, hz);
         const __m512i index = shade_indices(s, q);
-        const __m512i level = _mm512_mask_i32gather_epi32(zero, hit, index, levels, 4);
-        _mm512_mask_cvtepi32_storeu_epi8(image + column, hit, level);
+        const __m512i byte_index = _mm512_castsi128_si512(_mm512_cvtepi32_epi8(index));
+        const __m512i low_half = _mm512_permutex2var_epi8(levels_0, byte_index, levels_1);
+        const __m512i high_half = _mm512_permutex2var_epi8(levels_2, byte_index, levels_3);
+        __m128i level = _mm512_castsi512_si128(
+            _mm512_mask_blend_epi8(_mm512_movepi8_mask(byte_index), low_half, high_half));
+        level = _mm_mask_blend_epi8(_mm512_cmpgt_epi32_mask(index, last_byte_index), level, top_level);
+        _mm_mask_storeu_epi8(image + column, hit, level);
     }
 }
 
@@ -135,7 +135,8 @@ void disc_shade_indices_512(const std::int32_t* s, const std::int32_t* q, std::i
 bool disc_ray_run_512_available() {
     __builtin_cpu_init();  // this may run among the static initialisers, before the run time's own
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
+           __builtin_cpu_supports("avx512vbmi");
 }
 
 void cast_disc_ray_run_512(const DiscRayRow& ray_row, int first_column, int last_column) {

@@ -7,7 +7,7 @@
 
 namespace fl {
 
-// Whether this processor can run cast_disc_ray_run_512.
+// Whether this processor can run cast_disc_ray_run_512 (AVX-512 F, BW, DQ, VL and VBMI).
 bool disc_ray_run_512_available();
 
 // As disc_ray_loop_shade_indices.
