@@ -86,12 +86,16 @@ FL_AVX512 void ray_run_512(const DiscRayRow& r, int first_column, int last_colum
     std::int32_t* const depth = disc_depth.data() + r.row * DISC_IMAGE_WIDTH;
     std::uint8_t* const image = disc_image.data() + r.row * DISC_IMAGE_WIDTH;
 
-    // Groups start at multiples of sixteen, so the last one ends at column 79.
-    for (int column = first_column / GROUP * GROUP; column <= last_column; column += GROUP) {
+    // Groups start at the run's first column; the lanes past its last are masked off, so nothing
+    // beyond the row is read or written.
+    for (int column = first_column; column <= last_column; column += GROUP) {
+        const int count = last_column - column + 1;
+        const auto lanes_in_run = static_cast<__mmask16>(count >= GROUP ? 0xFFFF : (1u << count) - 1);
         const __m512i x = _mm512_add_epi32(_mm512_set1_epi32(column - CENTRE_COLUMN), lanes);
         const __m512i d = _mm512_add_epi32(row_d, _mm512_mullo_epi32(x, nx));
         const __m512i d_ahead = _mm512_sub_epi32(_mm512_xor_si512(d, flip), flip);
-        const __mmask16 ahead = _mm512_cmpgt_epi32_mask(d_ahead, zero) & _mm512_cmple_epi32_mask(d_ahead, abs_n);
+        const __mmask16 ahead =
+            lanes_in_run & _mm512_cmpgt_epi32_mask(d_ahead, zero) & _mm512_cmple_epi32_mask(d_ahead, abs_n);
         const __m512i divisor = _mm512_mask_blend_epi32(ahead, abs_n, d_ahead);
         const __m512i t = to_int32(_mm512_cvttpd_epi32(_mm512_div_pd(abs_n_double, low_doubles(divisor))),
                                    _mm512_cvttpd_epi32(_mm512_div_pd(abs_n_double, high_doubles(divisor))));
@@ -102,7 +106,7 @@ FL_AVX512 void ray_run_512(const DiscRayRow& r, int first_column, int last_colum
         const __m512i ey = _mm512_sub_epi32(hy, cy);
         const __m512i ez = _mm512_sub_epi32(hz, cz);
         const __m512i e = product_sum(ex, ex, ey, ey, ez, ez);
-        const __m512i stored = _mm512_loadu_si512(depth + column);
+        const __m512i stored = _mm512_maskz_loadu_epi32(lanes_in_run, depth + column);
         // On equal depth the disc drawn first keeps the pixel (docs/fidelity.md).
         const __mmask16 hit =
             ahead & _mm512_cmplt_epi32_mask(hz, stored) & _mm512_cmple_epu32_mask(e, radius_sq);
