@@ -13,13 +13,18 @@ std::array<std::uint8_t, DISC_PIXELS> disc_image{};
 DiscDepths disc_depth;
 
 std::int32_t* DiscDepths::data() {
-    settle_disc_depths();
+    if (owed_fill_) {
+        values_.fill(*owed_fill_);
+        owed_fill_.reset();
+    } else {
+        settle_disc_depths();
+    }
     return values_.data();
 }
 
 void DiscDepths::fill(std::int32_t value) {
     forget_owed_disc_depths();
-    values_.fill(value);
+    owed_fill_ = value;
 }
 
 namespace {

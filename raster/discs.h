@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "raster/disc_tables.h"
 
@@ -32,18 +33,22 @@ extern DiscVector disc_normal;
 extern std::int32_t disc_nzr;            // P(nz, RAY_Z)
 extern std::int64_t disc_numerator_1024;  // N x 1024
 
-// The depth of every pixel. A frame put back from the frame cache leaves its depths owed, as the
-// scenes never look at them before the next clear: the first look settles them by casting that
-// frame again (settle_disc_depths), so nothing can tell them from depths kept.
+// The depth of every pixel. The scenes clear the depths before each frame and never look at them
+// after it, so some are left owed until the first look: a fill, and a frame put back from the frame
+// cache, which the look settles by casting that frame again (settle_disc_depths). Nothing can tell
+// owed depths from written ones.
 class DiscDepths {
 public:
     std::int32_t& operator[](std::size_t i) { return data()[i]; }
     std::int32_t* data();
-    void fill(std::int32_t value);  // settles nothing: every owed depth is overwritten
+    void fill(std::int32_t value);
+    // A frame put back owes every depth: a fill still owed is overwritten.
+    void forget_owed_fill() { owed_fill_.reset(); }
     static constexpr std::size_t size() { return DISC_PIXELS; }
 
 private:
     std::array<std::int32_t, DISC_PIXELS> values_{};
+    std::optional<std::int32_t> owed_fill_;
 };
 
 extern std::array<std::uint8_t, DISC_PIXELS> disc_image;
