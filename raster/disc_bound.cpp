@@ -107,8 +107,12 @@ ColumnRun DiscRayBound::near_run_from_roots(const RowQuadratic& q) {
     const auto a = static_cast<double>(q.a);
     const auto b = static_cast<double>(q.b);
     const auto c = static_cast<double>(q.c);
-    const double vertex = -b / (2 * a);
     const double discriminant = b * b - 4 * a * c;
+    // A row without a real root has no run. a, b and c are rounded once each (relative error at most
+    // 2^-53), so the rounded discriminant is within 3.1 x 2^-53 (b^2 + 4 |a c|) of the exact one
+    // after its own rounding: below minus 2^-48 times that much, the exact one is below 0 too.
+    if (discriminant < -0x1p-48 * (b * b + 4 * std::abs(a * c))) return {};
+    const double vertex = -b / (2 * a);
     const double half_width = discriminant > 0 ? std::sqrt(discriminant) / (2 * a) : 0;
     if (discriminant > 0) {
         // Usually the rounded roots are right: f <= 0 at both guessed ends holds it at 0 or below
