@@ -29,6 +29,29 @@ std::int32_t floor_x(double x) {
 
 }  // namespace
 
+// Inline in the row loop, which keeps the coefficients in registers.
+inline ColumnRun DiscRayBound::near_run(const RowQuadratic& q, ColumnRun previous) {
+    // The run of the row before is the first guess: both ends usually move by a column or none. f at
+    // or below 0 at a guessed end puts that end inside the run, and the run ends where f first rises
+    // above 0 beyond it; f above 0 at one end but not the other puts the run's end between them.
+    if (previous.first > previous.last) return near_run_from_roots(q);
+    const bool first_inside = q.at(previous.first) <= 0;
+    const bool last_inside = q.at(previous.last) <= 0;
+    if (!first_inside && !last_inside) return near_run_from_roots(q);
+    std::int32_t first = previous.first, last = previous.last;
+    if (first_inside) {
+        while (first > FIRST_X && q.at(first - 1) <= 0) --first;
+    } else {
+        while (q.at(first) > 0) ++first;
+    }
+    if (last_inside) {
+        while (last < LAST_X && q.at(last + 1) <= 0) ++last;
+    } else {
+        while (q.at(last) > 0) --last;
+    }
+    return {first, last};
+}
+
 DiscRayBound::DiscRayBound(std::int32_t n, std::int32_t nx, std::int32_t ny, std::int32_t nzr, std::int32_t cx,
                            std::int32_t cy, std::int32_t cz)
     : n_(n), nx_(nx), ny_(ny), nzr_(nzr), cx_(cx), cy_(cy), cz_(cz) {
@@ -77,28 +100,6 @@ DiscRayBound::Wide DiscRayBound::f(std::int64_t x, std::int64_t y) const {
     const std::int64_t wz = n_ * RAY_Z_UNITS - d * cz_;
     const Wide radius_sq = BOUND_RADIUS * BOUND_RADIUS;
     return Wide{wx} * wx + Wide{wy} * wy + Wide{wz} * wz - radius_sq * (Wide{d} * d);
-}
-
-ColumnRun DiscRayBound::near_run(const RowQuadratic& q, ColumnRun previous) {
-    // The run of the row before is the first guess: both ends usually move by a column or none. f at
-    // or below 0 at a guessed end puts that end inside the run, and the run ends where f first rises
-    // above 0 beyond it; f above 0 at one end but not the other puts the run's end between them.
-    if (previous.first > previous.last) return near_run_from_roots(q);
-    const bool first_inside = q.at(previous.first) <= 0;
-    const bool last_inside = q.at(previous.last) <= 0;
-    if (!first_inside && !last_inside) return near_run_from_roots(q);
-    std::int32_t first = previous.first, last = previous.last;
-    if (first_inside) {
-        while (first > FIRST_X && q.at(first - 1) <= 0) --first;
-    } else {
-        while (q.at(first) > 0) ++first;
-    }
-    if (last_inside) {
-        while (last < LAST_X && q.at(last + 1) <= 0) ++last;
-    } else {
-        while (q.at(last) > 0) --last;
-    }
-    return {first, last};
 }
 
 ColumnRun DiscRayBound::near_run_from_roots(const RowQuadratic& q) {
