@@ -46,7 +46,7 @@ bool restore_disc_frame(DiscArrangement arrangement) {
     if (found == kept_frames.end()) return false;
     drawn_state() = *found->second;
     owed_frame = found->first;
-    disc_depth.forget_owed_fill();
+    disc_depth.owe_frame();
     return true;
 }
 

@@ -12,19 +12,20 @@ DiscVector disc_centre{0, 0, RAY_Z};
 std::array<std::uint8_t, DISC_PIXELS> disc_image{};
 DiscDepths disc_depth;
 
-std::int32_t* DiscDepths::data() {
+void DiscDepths::settle() {
+    owed_ = false;
     if (owed_fill_) {
         values_.fill(*owed_fill_);
         owed_fill_.reset();
     } else {
         settle_disc_depths();
     }
-    return values_.data();
 }
 
 void DiscDepths::fill(std::int32_t value) {
     forget_owed_disc_depths();
     owed_fill_ = value;
+    owed_ = true;
 }
 
 namespace {

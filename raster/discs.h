@@ -40,15 +40,24 @@ extern std::int64_t disc_numerator_1024;  // N x 1024
 class DiscDepths {
 public:
     std::int32_t& operator[](std::size_t i) { return data()[i]; }
-    std::int32_t* data();
+    std::int32_t* data() {
+        if (owed_) settle();
+        return values_.data();
+    }
     void fill(std::int32_t value);
-    // A frame put back owes every depth: a fill still owed is overwritten.
-    void forget_owed_fill() { owed_fill_.reset(); }
+    // A frame put back owes every depth (a fill still owed is overwritten).
+    void owe_frame() {
+        owed_fill_.reset();
+        owed_ = true;
+    }
     static constexpr std::size_t size() { return DISC_PIXELS; }
 
 private:
+    void settle();
+
     std::array<std::int32_t, DISC_PIXELS> values_{};
-    std::optional<std::int32_t> owed_fill_;
+    bool owed_ = false;
+    std::optional<std::int32_t> owed_fill_;  // otherwise a frame is owed
 };
 
 extern std::array<std::uint8_t, DISC_PIXELS> disc_image;
