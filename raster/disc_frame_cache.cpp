@@ -5,14 +5,15 @@
 #include <optional>
 #include <tuple>
 #include <type_traits>
+#include <vector>
 
 #include "raster/discs.h"
 
 namespace fl {
 namespace {
 
-// Both arrangements' 256 frames, with room for poses the scenes never reach.
-constexpr std::size_t MOST_FRAMES_KEPT = 1024;
+// An arrangement's 256 frames, with room for poses the scenes never reach.
+constexpr std::size_t MOST_FRAMES_KEPT = 512;
 
 using FrameKey = std::tuple<DiscArrangement, std::uint8_t, std::uint8_t, std::uint8_t, std::int32_t, std::int32_t,
                             std::int32_t>;
@@ -30,6 +31,7 @@ using KeptFrame = decltype(copies_of(drawn_state()));
 static_assert(!std::is_reference_v<std::tuple_element_t<0, KeptFrame>>, "a kept frame holds copies");
 
 std::map<FrameKey, std::unique_ptr<KeptFrame>> kept_frames;
+std::vector<std::unique_ptr<KeptFrame>> spare_frames;  // room left by the other arrangement
 bool cache_enabled = true;
 // The frame whose depths disc_depth owes, if any.
 std::optional<FrameKey> owed_frame;
@@ -77,13 +79,30 @@ DiscFrameRecorder::DiscFrameRecorder(DiscArrangement arrangement)
       cz_(disc_centre.z) {}
 
 void DiscFrameRecorder::keep() const {
-    if (!cache_enabled || kept_frames.size() >= MOST_FRAMES_KEPT) return;
-    auto f = std::make_unique<KeptFrame>(drawn_state());
-    kept_frames.emplace(FrameKey{arrangement_, a_, b_, c_, cx_, cy_, cz_}, std::move(f));
+    if (!cache_enabled) return;
+    // The scenes show one arrangement and then the other, never the first again: the frames of the
+    // other one make room for these, in memory already touched (new pages cost more than casting).
+    if (!kept_frames.empty() && std::get<0>(kept_frames.begin()->first) != arrangement_) {
+        for (auto& kept : kept_frames) spare_frames.push_back(std::move(kept.second));
+        kept_frames.clear();
+    }
+    if (kept_frames.size() >= MOST_FRAMES_KEPT) return;
+    std::unique_ptr<KeptFrame> frame;
+    if (spare_frames.empty()) {
+        frame = std::make_unique<KeptFrame>(drawn_state());
+    } else {
+        frame = std::move(spare_frames.back());
+        spare_frames.pop_back();
+        *frame = drawn_state();
+    }
+    kept_frames.emplace(FrameKey{arrangement_, a_, b_, c_, cx_, cy_, cz_}, std::move(frame));
 }
 
 void set_disc_frame_cache_enabled(bool enabled) { cache_enabled = enabled; }
 
-void clear_disc_frame_cache() { kept_frames.clear(); }
+void clear_disc_frame_cache() {
+    kept_frames.clear();
+    spare_frames.clear();
+}
 
 }  // namespace fl
