@@ -14,8 +14,10 @@
 
 // GCC 12's AVX-512 intrinsics pass deliberately undefined vectors where a result lane is never
 // read, and its flow analysis reports them once they are inlined here.
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
 
 #define FL_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi")))
 
