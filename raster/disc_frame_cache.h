@@ -2,7 +2,8 @@
 // A fan or scatter frame is a pure function of its arrangement, its angles and its centre, and the
 // angles come round again after 256 frames: a frame drawn once is copied back from here afterwards,
 // with every value the drawing leaves behind (the picture, the last disc's plane, the next pose) but
-// the depths, which are owed until something looks at them (discs.h).
+// the depths, which are owed until something looks at them (discs.h). The scenes show one arrangement
+// and then the other, so only the frames of the arrangement drawn last are kept.
 #include <cstdint>
 
 namespace fl {

@@ -1,5 +1,6 @@
 // The branch-free ray loop and the builds of it. Every step is the plain arithmetic of a single ray
-// on the same values:
+// on the same values, with the exact identities P(k x 1024, a) = k x a and P(RAY_Z, t) = 200 x t
+// (each cut to 32 bits) for the ray's own components, and:
 // - n and d have one sign for a ray ahead, so t = trunc(|n| / |d|), here by a double division:
 //   for |d| <= |n| < 2^31 both are exact doubles, the rounded quotient is off by at most
 //   |n / d| x 2^-53 < 2^-22 / |d|, and a quotient that is not an integer lies at least 1 / |d| from

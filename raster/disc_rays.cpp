@@ -1,6 +1,6 @@
-// Casting the 80 x 50 rays at one disc. The loop takes the per-disc values out of the rays and uses
-// the exact identities P(k x 1024, a) = k x a and P(RAY_Z, t) = 200 x t (each cut to 32 bits) for
-// the ray's own components; everything else is the plain P arithmetic.
+// Casting the 80 x 50 rays at one disc: the rows' runs that the bound leaves go to the ray loops
+// (disc_ray_run.h); a single ray, and every ray of a plane too far off for them, take the plain
+// arithmetic here.
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -78,7 +78,6 @@ void cast_rays_wide_numerator() {
         }
     }
 }
-
 
 }  // namespace
 
