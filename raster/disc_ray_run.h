@@ -1,6 +1,7 @@
 #pragma once
-// A run of neighbouring rays of one row against one disc, tested without branches so that they go
-// through the vector units together, with the same arithmetic as a single ray (cast_disc_ray).
+// A run of neighbouring rays of one row against one disc, tested without branches in AVX-512 so that
+// they go through the vector units together, with the same arithmetic as a single ray
+// (cast_disc_ray), where the processor has it; elsewhere the rays go one by one.
 #include <cstdint>
 
 namespace fl {
@@ -16,18 +17,16 @@ struct DiscRayRow {
     std::int32_t wx = 0, wy = 0, wz = 0;  // its axis w
 };
 
-// Casts the columns first_column .. last_column of `ray_row` into disc_depth and disc_image. The
-// loops take the columns in groups and round the run out to whole groups: the rays they add take the
-// full test like any other, so they must be rays that miss (outside the bound's runs).
-void cast_disc_ray_run(const DiscRayRow& ray_row, int first_column, int last_column);
+// Whether the vector loop runs.
+bool disc_ray_loop_widest();
 
-// On: the widest vector loop the processor has runs (AVX-512 when there is one); off: the build the
-// loader picks among AVX2 and the baseline. Both give the same bytes; the tests run each.
+// On: the vector loop runs where the processor has it; off: the rays go one by one. Both give the
+// same bytes; the tests run each.
 void set_disc_ray_loop_widest(bool widest);
 
-// The shade indices that the selected loop gives 16 hits with dot products s and squared lengths q:
-// those of disc_shade_index (for the tests).
-constexpr int DISC_SHADE_LANES = 16;
-void disc_ray_loop_shade_indices(const std::int32_t* s, const std::int32_t* q, std::int32_t* index);
+// Casts the columns first_column .. last_column of `ray_row` into disc_depth and disc_image by the
+// vector loop (only while disc_ray_loop_widest()). Every column takes the full test, so columns the
+// bound rules out may be among them.
+void cast_disc_ray_run(const DiscRayRow& ray_row, int first_column, int last_column);
 
 }  // namespace fl

@@ -1,8 +1,15 @@
-// Sixteen rays at once in AVX-512. The steps are those of the plain loop in disc_ray_run.cpp, lane
-// by lane; where that loop guards a conversion (a ray not ahead, a q of 0 or below), these lanes
-// convert anyway and the result is dropped by a mask, as the vector instructions leave no undefined
-// values. A 32 x 32-bit product is taken in 64 bits on the even and the odd lanes apart, and sums
-// of three products add in 64 bits: their low 32 bits are the 32-bit sums.
+// Sixteen rays at once in AVX-512. The steps are those of a single ray (disc_rays.cpp), lane by
+// lane, with the exact identities P(k x 1024, a) = k x a and P(RAY_Z, t) = 200 x t (each cut to 32
+// bits) for the ray's own components, and:
+// - n and d have one sign for a ray ahead, so t = trunc(|n| / |d|), by the double division of
+//   short_ray_length; a ray that is not ahead divides |n| by itself and is dropped.
+// - A 32 x 32-bit product is taken in 64 bits on the even and the odd lanes apart, and sums of
+//   three products add in 64 bits: their low 32 bits are the 32-bit sums.
+// - The shade quotient is taken in doubles: s and q are exact, s x s is exact below 2^53, and
+//   rounding cannot carry a product across the exact bound 1044 q, so both the limit test and the
+//   quotient are those of disc_shade_index.
+// Where a single ray skips a step (a ray not ahead, a q of 0 or below) these lanes take it anyway
+// and a mask drops the result: the vector instructions leave no undefined values.
 #include "raster/disc_ray_run_512.h"
 
 #include <cstdint>
@@ -156,12 +163,8 @@ void cast_disc_ray_run_512(const DiscRayRow& ray_row, int first_column, int last
 namespace fl {
 
 bool disc_ray_run_512_available() { return false; }
-void disc_shade_indices_512(const std::int32_t* s, const std::int32_t* q, std::int32_t* index) {
-    disc_ray_loop_shade_indices(s, q, index);
-}
-void cast_disc_ray_run_512(const DiscRayRow& ray_row, int first_column, int last_column) {
-    cast_disc_ray_run(ray_row, first_column, last_column);
-}
+void disc_shade_indices_512(const std::int32_t*, const std::int32_t*, std::int32_t*) {}
+void cast_disc_ray_run_512(const DiscRayRow&, int, int) {}
 
 }  // namespace fl
 

@@ -12,6 +12,7 @@
 #include "golden.h"
 #include "raster/disc_frame_cache.h"
 #include "raster/disc_ray_run.h"
+#include "raster/disc_ray_run_512.h"
 #include "raster/discs.h"
 #include "screen/frame_buffer.h"
 #include "screen/upscale.h"
@@ -26,6 +27,11 @@ void set_pose(const Pose& pose) {
     fl::disc_angle_c = pose.c;
     fl::disc_centre = {pose.cx, pose.cy, pose.cz};
 }
+
+// Puts the vector loop back however a test that switches it ends.
+struct VectorLoopRestored {
+    ~VectorLoopRestored() { fl::set_disc_ray_loop_widest(true); }
+};
 
 int level_at(int column, int row) { return fl::disc_image[static_cast<std::size_t>(row * 80 + column)]; }
 
@@ -162,9 +168,10 @@ TEST(Discs, ShadeIndexStaysInsideTheLevelTable) {
     for (const Case& c : cases) EXPECT_EQ(fl::disc_shade_index(c.s, c.q), c.f) << c.s << " " << c.q;
 }
 
-TEST(Discs, RayLoopsShadeAsTheShadeIndex) {
+TEST(Discs, VectorLoopShadesAsTheShadeIndex) {
+    if (!fl::disc_ray_run_512_available()) GTEST_SKIP() << "no AVX-512 here";
     // Pairs at the edges of the quotient: the limit met exactly (s^2 = 1044 q), a square that is not
-    // exact in doubles, wrapped q, and random ones, through each build of the ray loop.
+    // exact in doubles, wrapped q, and random ones.
     const std::pair<std::int32_t, std::int32_t> edges[] = {
         {1044, 1044},    {1043, 1043},     {1044 * 7, 1044 * 49},      {-1044 * 9, 1044 * 81},
         {1044 * 9 - 1, 1044 * 81},         {2147483647, 1},            {-2147483647 - 1, 2147483647},
@@ -183,18 +190,12 @@ TEST(Discs, RayLoopsShadeAsTheShadeIndex) {
         const std::int32_t s = next() >> (next() & 31);
         pairs.emplace_back(s, next() >> (next() & 31));
     }
-    for (const bool widest : {true, false}) {
-        fl::set_disc_ray_loop_widest(widest);
-        for (std::size_t base = 0; base < pairs.size(); base += fl::DISC_SHADE_LANES) {
-            std::int32_t s[fl::DISC_SHADE_LANES], q[fl::DISC_SHADE_LANES], index[fl::DISC_SHADE_LANES];
-            for (int i = 0; i < fl::DISC_SHADE_LANES; ++i) std::tie(s[i], q[i]) = pairs[base + static_cast<std::size_t>(i)];
-            fl::disc_ray_loop_shade_indices(s, q, index);
-            for (int i = 0; i < fl::DISC_SHADE_LANES; ++i) {
-                EXPECT_EQ(index[i], fl::disc_shade_index(s[i], q[i])) << (widest ? "widest " : "loader's ") << s[i] << " " << q[i];
-            }
-        }
+    for (std::size_t base = 0; base < pairs.size(); base += fl::DISC_SHADE_LANES) {
+        std::int32_t s[fl::DISC_SHADE_LANES], q[fl::DISC_SHADE_LANES], index[fl::DISC_SHADE_LANES];
+        for (int i = 0; i < fl::DISC_SHADE_LANES; ++i) std::tie(s[i], q[i]) = pairs[base + static_cast<std::size_t>(i)];
+        fl::disc_shade_indices_512(s, q, index);
+        for (int i = 0; i < fl::DISC_SHADE_LANES; ++i) EXPECT_EQ(index[i], fl::disc_shade_index(s[i], q[i])) << s[i] << " " << q[i];
     }
-    fl::set_disc_ray_loop_widest(true);
 }
 
 TEST(Discs, GrazingRayOfTheScatterShadesAtTheLowestLevel) {
@@ -214,8 +215,9 @@ void expect_same_frame(const disc_reference::Frame& expected, const std::string&
 }
 
 TEST(Discs, FastRaysMatchThePlainRenderer) {
+    const VectorLoopRestored restored;
     // Random poses over the scenes' range of centres and beyond, five discs into one frame, through
-    // each build of the ray loop.
+    // the vector loop and ray by ray.
     for (const bool widest : {true, false}) {
         fl::set_disc_ray_loop_widest(widest);
         std::uint32_t seed = 12345;
@@ -238,38 +240,45 @@ TEST(Discs, FastRaysMatchThePlainRenderer) {
                 fl::draw_disc();
                 disc_reference::draw_disc(pose, expected);
             }
-            expect_same_frame(expected, (widest ? "widest loop, trial " : "loader's loop, trial ") + std::to_string(trial));
+            expect_same_frame(expected, (widest ? "vector loop, trial " : "ray by ray, trial ") + std::to_string(trial));
             if (HasFatalFailure()) break;
         }
-        fl::set_disc_ray_loop_widest(true);
         if (HasFatalFailure()) return;
     }
 }
 
 TEST(Discs, ArrangementsMatchThePlainRendererOverAllTheirFrames) {
+    const VectorLoopRestored restored;
     // The angles repeat after 256 frames, so these are every frame either scene can show: the first
-    // pass casts them, the second copies them back from the frame cache, and must leave the same.
-    fl::clear_disc_frame_cache();
-    for (const bool scatter : {false, true}) {
-        fl::init_discs();
-        Pose pose;
-        disc_reference::Frame expected;
-        for (int frame = 0; frame < 2 * 256; ++frame) {
-            if (scatter) {
-                fl::draw_disc_scatter();
-                pose = disc_reference::draw_scatter(pose, expected);
-            } else {
-                fl::draw_disc_fan();
-                pose = disc_reference::draw_fan(pose, expected);
+    // pass casts them (through the vector loop and ray by ray), the second copies them back from the
+    // frame cache, and must leave the same.
+    for (const bool widest : {true, false}) {
+        fl::set_disc_ray_loop_widest(widest);
+        fl::clear_disc_frame_cache();
+        for (const bool scatter : {false, true}) {
+            fl::init_discs();
+            Pose pose;
+            disc_reference::Frame expected;
+            for (int frame = 0; frame < 2 * 256; ++frame) {
+                if (scatter) {
+                    fl::draw_disc_scatter();
+                    pose = disc_reference::draw_scatter(pose, expected);
+                } else {
+                    fl::draw_disc_fan();
+                    pose = disc_reference::draw_fan(pose, expected);
+                }
+                const std::string what = std::string(widest ? "vector loop, " : "ray by ray, ") +
+                                         (scatter ? "scatter" : "fan") + " frame " + std::to_string(frame);
+                expect_same_frame(expected, what);
+                if (HasFatalFailure()) break;
+                ASSERT_EQ((std::array<int, 6>{fl::disc_angle_a, fl::disc_angle_b, fl::disc_angle_c,
+                                              fl::disc_centre.x, fl::disc_centre.y, fl::disc_centre.z}),
+                          (std::array<int, 6>{pose.a, pose.b, pose.c, pose.cx, pose.cy, pose.cz}))
+                    << what;
             }
-            const std::string what = std::string(scatter ? "scatter" : "fan") + " frame " + std::to_string(frame);
-            expect_same_frame(expected, what);
-            if (HasFatalFailure()) return;
-            ASSERT_EQ((std::array<int, 6>{fl::disc_angle_a, fl::disc_angle_b, fl::disc_angle_c, fl::disc_centre.x,
-                                          fl::disc_centre.y, fl::disc_centre.z}),
-                      (std::array<int, 6>{pose.a, pose.b, pose.c, pose.cx, pose.cy, pose.cz}))
-                << what;
+            if (HasFatalFailure()) break;
         }
+        if (HasFatalFailure()) return;
     }
 }
 
