@@ -27,9 +27,9 @@ void BM_DiscScatter(benchmark::State& state) { run_disc_frames(state, fl::draw_d
 BENCHMARK(BM_DiscScatter);
 // Cast every time, ray by ray: the figures of a processor without AVX-512.
 void run_disc_frames_ray_by_ray(benchmark::State& state, void (*draw)()) {
-    fl::set_disc_ray_loop_widest(false);
+    fl::set_disc_ray_vector_loop(false);
     run_disc_frames(state, draw, false);
-    fl::set_disc_ray_loop_widest(true);
+    fl::set_disc_ray_vector_loop(true);
 }
 
 void BM_DiscFanRayByRay(benchmark::State& state) { run_disc_frames_ray_by_ray(state, fl::draw_disc_fan); }

@@ -11,9 +11,9 @@ bool use_vector_loop = has_vector_loop;
 
 }  // namespace
 
-bool disc_ray_loop_widest() { return use_vector_loop; }
+bool disc_ray_vector_loop() { return use_vector_loop; }
 
-void set_disc_ray_loop_widest(bool widest) { use_vector_loop = widest && has_vector_loop; }
+void set_disc_ray_vector_loop(bool on) { use_vector_loop = on && has_vector_loop; }
 
 void cast_disc_ray_run(const DiscRayRow& ray_row, int first_column, int last_column) {
     cast_disc_ray_run_512(ray_row, first_column, last_column);

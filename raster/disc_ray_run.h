@@ -18,14 +18,14 @@ struct DiscRayRow {
 };
 
 // Whether the vector loop runs.
-bool disc_ray_loop_widest();
+bool disc_ray_vector_loop();
 
 // On: the vector loop runs where the processor has it; off: the rays go one by one. Both give the
 // same bytes; the tests run each.
-void set_disc_ray_loop_widest(bool widest);
+void set_disc_ray_vector_loop(bool on);
 
 // Casts the columns first_column .. last_column of `ray_row` into disc_depth and disc_image by the
-// vector loop (only while disc_ray_loop_widest()). Every column takes the full test, so columns the
+// vector loop (only while disc_ray_vector_loop()). Every column takes the full test, so columns the
 // bound rules out may be among them.
 void cast_disc_ray_run(const DiscRayRow& ray_row, int first_column, int last_column);
 

@@ -164,7 +164,7 @@ void cast_disc_rays() {
     const std::int32_t n = static_cast<std::int32_t>(numerator);
     const DiscRayConstants k = ray_constants();
     const DiscRayBound bound(n, disc_normal.x, disc_normal.y, disc_nzr, k.centre.x, k.centre.y, k.centre.z);
-    const bool vector_loop = disc_ray_loop_widest();
+    const bool vector_loop = disc_ray_vector_loop();
     DiscRayRow ray_row;
     ray_row.nx = static_cast<std::uint32_t>(disc_normal.x);
     ray_row.flip = n < 0 ? ~std::uint32_t{0} : 0;

@@ -30,7 +30,7 @@ void set_pose(const Pose& pose) {
 
 // Puts the vector loop back however a test that switches it ends.
 struct VectorLoopRestored {
-    ~VectorLoopRestored() { fl::set_disc_ray_loop_widest(true); }
+    ~VectorLoopRestored() { fl::set_disc_ray_vector_loop(true); }
 };
 
 int level_at(int column, int row) { return fl::disc_image[static_cast<std::size_t>(row * 80 + column)]; }
@@ -218,8 +218,8 @@ TEST(Discs, FastRaysMatchThePlainRenderer) {
     const VectorLoopRestored restored;
     // Random poses over the scenes' range of centres and beyond, five discs into one frame, through
     // the vector loop and ray by ray.
-    for (const bool widest : {true, false}) {
-        fl::set_disc_ray_loop_widest(widest);
+    for (const bool vector_loop : {true, false}) {
+        fl::set_disc_ray_vector_loop(vector_loop);
         std::uint32_t seed = 12345;
         const auto next = [&seed](std::uint32_t range) {
             seed = seed * 1664525u + 1013904223u;
@@ -240,7 +240,7 @@ TEST(Discs, FastRaysMatchThePlainRenderer) {
                 fl::draw_disc();
                 disc_reference::draw_disc(pose, expected);
             }
-            expect_same_frame(expected, (widest ? "vector loop, trial " : "ray by ray, trial ") + std::to_string(trial));
+            expect_same_frame(expected, (vector_loop ? "vector loop, trial " : "ray by ray, trial ") + std::to_string(trial));
             if (HasFatalFailure()) break;
         }
         if (HasFatalFailure()) return;
@@ -252,8 +252,8 @@ TEST(Discs, ArrangementsMatchThePlainRendererOverAllTheirFrames) {
     // The angles repeat after 256 frames, so these are every frame either scene can show: the first
     // pass casts them (through the vector loop and ray by ray), the second copies them back from the
     // frame cache, and must leave the same.
-    for (const bool widest : {true, false}) {
-        fl::set_disc_ray_loop_widest(widest);
+    for (const bool vector_loop : {true, false}) {
+        fl::set_disc_ray_vector_loop(vector_loop);
         fl::clear_disc_frame_cache();
         for (const bool scatter : {false, true}) {
             fl::init_discs();
@@ -267,7 +267,7 @@ TEST(Discs, ArrangementsMatchThePlainRendererOverAllTheirFrames) {
                     fl::draw_disc_fan();
                     pose = disc_reference::draw_fan(pose, expected);
                 }
-                const std::string what = std::string(widest ? "vector loop, " : "ray by ray, ") +
+                const std::string what = std::string(vector_loop ? "vector loop, " : "ray by ray, ") +
                                          (scatter ? "scatter" : "fan") + " frame " + std::to_string(frame);
                 expect_same_frame(expected, what);
                 if (HasFatalFailure()) break;
