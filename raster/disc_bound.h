@@ -14,6 +14,7 @@
 // Rays longer than `max_length` (planes seen nearly edge-on, where the wrapped arithmetic can make
 // hits of its own) are those with 0 < |d| <= |n| / (max_length + 1): another run of columns, which
 // always takes the full test.
+#include <array>
 #include <cstdint>
 
 namespace fl {
@@ -39,26 +40,33 @@ public:
     DiscRayBound(std::int32_t n, std::int32_t nx, std::int32_t ny, std::int32_t nzr, std::int32_t cx, std::int32_t cy,
                  std::int32_t cz);
 
-    // The runs of row step y; a whole row when the bound cannot be used for this disc.
-    RowRuns row_runs(std::int32_t y) const;
+    // The runs of row step y (-24 .. 25); a whole row when the bound cannot be used for this disc.
+    RowRuns row_runs(std::int32_t y) const { return rows_[static_cast<std::size_t>(y - FIRST_Y)]; }
 
     static constexpr std::int64_t BOUND_RADIUS = 33000;
     static constexpr std::int32_t FIRST_X = -39;
     static constexpr std::int32_t LAST_X = 40;
+    static constexpr std::int32_t FIRST_Y = -24;
+    static constexpr std::int32_t LAST_Y = 25;
 
     // f at column step x of row y, exactly (exposed for the tests).
     Wide f(std::int64_t x, std::int64_t y) const;
 
+    // f(x) = a x^2 + b x + c along one row.
+    struct RowQuadratic {
+        Wide a, b, c;
+        Wide at(std::int64_t x) const { return (a * x + b) * x + c; }
+    };
+
 private:
-    ColumnRun near_run(std::int32_t y) const;
+    static ColumnRun near_run(const RowQuadratic& q, ColumnRun previous);
+    static ColumnRun near_run_from_roots(const RowQuadratic& q);
     ColumnRun far_run(std::int32_t y) const;
 
     std::int64_t n_, nx_, ny_, nzr_, cx_, cy_, cz_;
     std::int64_t max_length_ = 0;  // 0: the bound is not used
-    // w = w0 + x w1 along a row; w1 and the x^2 coefficient of f are the same on every row.
-    std::int64_t w1x_ = 0, w1y_ = 0, w1z_ = 0;
-    Wide square_coefficient_ = 0;
-    double square_coefficient_guess_ = 0;
+    std::int64_t far_widest_ = 0;  // the largest |d| of a ray longer than max_length
+    std::array<RowRuns, LAST_Y - FIRST_Y + 1> rows_;
 };
 
 }  // namespace fl

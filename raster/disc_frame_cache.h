@@ -1,7 +1,9 @@
 #pragma once
 // A fan or scatter frame is a pure function of its arrangement, its angles and its centre, and the
 // angles come round again after 256 frames: a frame drawn once is copied back from here afterwards,
-// with every value the drawing leaves behind (both buffers, the last disc's plane, the next pose).
+// with every value the drawing leaves behind (the picture, the last disc's plane, the next pose) but
+// the depths, which are owed until something looks at them (discs.h). The scenes show one arrangement
+// and then the other, so only the frames of the arrangement drawn last are kept.
 #include <cstdint>
 
 namespace fl {
@@ -22,6 +24,14 @@ private:
     std::uint8_t a_, b_, c_;
     std::int32_t cx_, cy_, cz_;
 };
+
+// Casts the frame `arrangement` draws from the current pose, without the cache (discs.cpp).
+void cast_disc_frame(DiscArrangement arrangement);
+
+// Casts again the frame whose depths are owed, if any, so that disc_depth holds them.
+void settle_disc_depths();
+// The depths are about to be overwritten: whatever is owed no longer is.
+void forget_owed_disc_depths();
 
 // Off: every frame is cast (the benchmarks of the rays and the tests of the plain path).
 void set_disc_frame_cache_enabled(bool enabled);

@@ -1,12 +1,16 @@
-// Casting the 80 x 50 rays at one disc. The loop takes the per-disc values out of the rays and uses
-// the exact identities P(k x 1024, a) = k x a and P(RAY_Z, t) = 200 x t (each cut to 32 bits) for
-// the ray's own components; everything else is the plain P arithmetic.
+// Casting the 80 x 50 rays at one disc: the rays of each row's runs that the bound leaves (the
+// vector loop of disc_ray_run.h where the processor has one). The scalar loop takes the per-disc
+// values out of the rays and uses the exact identities P(k x 1024, a) = k x a and
+// P(RAY_Z, t) = 200 x t (each cut to 32 bits) for the ray's own components; everything else is the
+// plain P arithmetic.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
 
 #include "raster/disc_bound.h"
 #include "raster/disc_fixed.h"
+#include "raster/disc_ray_run.h"
 #include "raster/discs.h"
 
 namespace fl {
@@ -77,6 +81,44 @@ inline std::int32_t short_ray_length(std::int32_t n, std::int32_t d) {
     return static_cast<std::int32_t>(static_cast<double>(n) / static_cast<double>(d));
 }
 
+// The rays of one row's runs, one after the other. Within a disc no pixel depends on another, so
+// the row goes in passes: all plane distances, then the depth and radius tests, then the shades of
+// the hits; the order of the rays does not show.
+void cast_row_runs(const DiscRayConstants& k, std::int32_t n, int row, const RowRuns& runs) {
+    const std::int32_t row_step = row - CENTRE_ROW;
+    std::array<std::int32_t, DISC_IMAGE_WIDTH> steps;
+    int count = 0;
+    for (std::int32_t x = runs.near.first; x <= runs.near.last; ++x) steps[count++] = x;
+    for (std::int32_t x = runs.far.first; x <= runs.far.last; ++x) {
+        if (!runs.near.contains(x)) steps[count++] = x;
+    }
+
+    // d = nzr + row_step x ny + column_step x nx, all modulo 2^32; t > 0 exactly when d has the
+    // sign of n and |d| <= |n|. A miss gets t = 0.
+    const std::uint32_t row_d = static_cast<std::uint32_t>(disc_nzr) +
+                                static_cast<std::uint32_t>(row_step) * static_cast<std::uint32_t>(disc_normal.y);
+    std::array<std::int32_t, DISC_IMAGE_WIDTH> lengths;
+    for (int i = 0; i < count; ++i) {
+        const auto d = static_cast<std::int32_t>(
+            row_d + static_cast<std::uint32_t>(steps[i]) * static_cast<std::uint32_t>(disc_normal.x));
+        const bool ahead = n > 0 ? (d > 0 && d <= n) : (d < 0 && d >= n);
+        const std::int32_t t = short_ray_length(n, ahead ? d : 1);
+        lengths[i] = ahead ? t : 0;
+    }
+
+    std::array<ShadeInput, DISC_IMAGE_WIDTH> hits;
+    int hit_count = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::int64_t t = lengths[i];
+        if (t == 0) continue;
+        const int pixel = row * DISC_IMAGE_WIDTH + steps[i] + CENTRE_COLUMN;
+        if (test_hit(k, pixel, low32(steps[i] * t), low32(row_step * t), low32(RAY_Z_UNITS * t), hits[hit_count])) {
+            ++hit_count;
+        }
+    }
+    for (int i = 0; i < hit_count; ++i) shade_hit(hits[i]);
+}
+
 // The general loop, for a plane whose N x 1024 does not fit in 32 bits (a centre 2,048 units or more
 // from the eye; the scenes never get there).
 void cast_rays_wide_numerator() {
@@ -122,43 +164,37 @@ void cast_disc_rays() {
     const std::int32_t n = static_cast<std::int32_t>(numerator);
     const DiscRayConstants k = ray_constants();
     const DiscRayBound bound(n, disc_normal.x, disc_normal.y, disc_nzr, k.centre.x, k.centre.y, k.centre.z);
+    const bool vector_loop = disc_ray_vector_loop();
+    DiscRayRow ray_row;
+    ray_row.nx = static_cast<std::uint32_t>(disc_normal.x);
+    ray_row.flip = n < 0 ? ~std::uint32_t{0} : 0;
+    ray_row.abs_n = n < 0 ? -n : n;
+    ray_row.cx = k.centre.x;
+    ray_row.cy = k.centre.y;
+    ray_row.cz = k.centre.z;
+    ray_row.wx = k.axis_w.x;
+    ray_row.wy = k.axis_w.y;
+    ray_row.wz = k.axis_w.z;
     for (int row = 0; row < DISC_IMAGE_HEIGHT; ++row) {
-        const std::int32_t row_step = row - CENTRE_ROW;
-        // Rays outside both runs miss (disc_bound.h). Within a disc no pixel depends on another, so
-        // the row goes in passes: all plane distances, then the depth and radius tests, then the
-        // shades of the hits; the order of the rays does not show.
-        const RowRuns runs = bound.row_runs(row_step);
-        std::array<std::int32_t, DISC_IMAGE_WIDTH> steps;
-        int count = 0;
-        for (std::int32_t x = runs.near.first; x <= runs.near.last; ++x) steps[count++] = x;
-        for (std::int32_t x = runs.far.first; x <= runs.far.last; ++x) {
-            if (!runs.near.contains(x)) steps[count++] = x;
+        const RowRuns runs = bound.row_runs(row - CENTRE_ROW);
+        if (!vector_loop) {
+            cast_row_runs(k, n, row, runs);
+            continue;
         }
-
-        // d = nzr + row_step x ny + column_step x nx, all modulo 2^32; t > 0 exactly when d has the
-        // sign of n and |d| <= |n|. A miss gets t = 0.
-        const std::uint32_t row_d = static_cast<std::uint32_t>(disc_nzr) +
-                                    static_cast<std::uint32_t>(row_step) * static_cast<std::uint32_t>(disc_normal.y);
-        std::array<std::int32_t, DISC_IMAGE_WIDTH> lengths;
-        for (int i = 0; i < count; ++i) {
-            const auto d = static_cast<std::int32_t>(
-                row_d + static_cast<std::uint32_t>(steps[i]) * static_cast<std::uint32_t>(disc_normal.x));
-            const bool ahead = n > 0 ? (d > 0 && d <= n) : (d < 0 && d >= n);
-            const std::int32_t t = short_ray_length(n, ahead ? d : 1);
-            lengths[i] = ahead ? t : 0;
+        // Rays outside both runs miss (disc_bound.h), so the vector loop may take the columns
+        // between the runs too, in one run.
+        std::int32_t first = runs.near.first, last = runs.near.last;
+        if (runs.far.first <= runs.far.last) {
+            const bool near_empty = first > last;
+            first = near_empty ? runs.far.first : std::min(first, runs.far.first);
+            last = near_empty ? runs.far.last : std::max(last, runs.far.last);
         }
-
-        std::array<ShadeInput, DISC_IMAGE_WIDTH> hits;
-        int hit_count = 0;
-        for (int i = 0; i < count; ++i) {
-            const std::int64_t t = lengths[i];
-            if (t == 0) continue;
-            const int pixel = row * DISC_IMAGE_WIDTH + steps[i] + CENTRE_COLUMN;
-            if (test_hit(k, pixel, low32(steps[i] * t), low32(row_step * t), low32(RAY_Z_UNITS * t), hits[hit_count])) {
-                ++hit_count;
-            }
-        }
-        for (int i = 0; i < hit_count; ++i) shade_hit(hits[i]);
+        if (first > last) continue;
+        ray_row.row = row;
+        ray_row.row_step = row - CENTRE_ROW;
+        ray_row.row_d = static_cast<std::uint32_t>(disc_nzr) +
+                        static_cast<std::uint32_t>(ray_row.row_step) * static_cast<std::uint32_t>(disc_normal.y);
+        cast_disc_ray_run(ray_row, first + CENTRE_COLUMN, last + CENTRE_COLUMN);
     }
 }
 

@@ -10,7 +10,23 @@ std::uint8_t disc_angle_b = 0;
 std::uint8_t disc_angle_c = 0;
 DiscVector disc_centre{0, 0, RAY_Z};
 std::array<std::uint8_t, DISC_PIXELS> disc_image{};
-std::array<std::int32_t, DISC_PIXELS> disc_depth{};
+DiscDepths disc_depth;
+
+void DiscDepths::settle() {
+    owed_ = false;
+    if (owed_fill_) {
+        values_.fill(*owed_fill_);
+        owed_fill_.reset();
+    } else {
+        settle_disc_depths();
+    }
+}
+
+void DiscDepths::fill(std::int32_t value) {
+    forget_owed_disc_depths();
+    owed_fill_ = value;
+    owed_ = true;
+}
 
 namespace {
 
@@ -51,9 +67,9 @@ void draw_disc() {
     cast_disc_rays();
 }
 
-void draw_disc_fan() {
-    if (restore_disc_frame(DiscArrangement::fan)) return;
-    const DiscFrameRecorder recorder(DiscArrangement::fan);
+namespace {
+
+void cast_fan() {
     clear_disc_buffers();
     draw_disc();
     for (int k = 0; k < 4; ++k) {
@@ -62,12 +78,9 @@ void draw_disc_fan() {
     }
     turn_discs(256 - 80, 256 - 80, 256 - 80);
     advance_frame();
-    recorder.keep();
 }
 
-void draw_disc_scatter() {
-    if (restore_disc_frame(DiscArrangement::scatter)) return;
-    const DiscFrameRecorder recorder(DiscArrangement::scatter);
+void cast_scatter() {
     const DiscVector remembered = disc_centre;
     clear_disc_buffers();
     draw_disc();
@@ -86,6 +99,29 @@ void draw_disc_scatter() {
     turn_discs(256 - 70, 256 - 70, 256 - 69);
     advance_frame();
     disc_centre = remembered;
+}
+
+}  // namespace
+
+void cast_disc_frame(DiscArrangement arrangement) {
+    if (arrangement == DiscArrangement::fan) {
+        cast_fan();
+    } else {
+        cast_scatter();
+    }
+}
+
+void draw_disc_fan() {
+    if (restore_disc_frame(DiscArrangement::fan)) return;
+    const DiscFrameRecorder recorder(DiscArrangement::fan);
+    cast_fan();
+    recorder.keep();
+}
+
+void draw_disc_scatter() {
+    if (restore_disc_frame(DiscArrangement::scatter)) return;
+    const DiscFrameRecorder recorder(DiscArrangement::scatter);
+    cast_scatter();
     recorder.keep();
 }
 

@@ -3,7 +3,9 @@
 // plane, a hit inside the radius and nearer than the pixel's depth wins, and the pixel gets a shade
 // level from the squared cosine between the ray and the disc's normal.
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "raster/disc_tables.h"
 
@@ -31,8 +33,35 @@ extern DiscVector disc_normal;
 extern std::int32_t disc_nzr;            // P(nz, RAY_Z)
 extern std::int64_t disc_numerator_1024;  // N x 1024
 
+// The depth of every pixel. The scenes clear the depths before each frame and never look at them
+// after it, so some are left owed until the first look: a fill, and a frame put back from the frame
+// cache, which the look settles by casting that frame again (settle_disc_depths). Nothing can tell
+// owed depths from written ones.
+class DiscDepths {
+public:
+    std::int32_t& operator[](std::size_t i) { return data()[i]; }
+    std::int32_t* data() {
+        if (owed_) settle();
+        return values_.data();
+    }
+    void fill(std::int32_t value);
+    // A frame put back owes every depth (a fill still owed is overwritten).
+    void owe_frame() {
+        owed_fill_.reset();
+        owed_ = true;
+    }
+    static constexpr std::size_t size() { return DISC_PIXELS; }
+
+private:
+    void settle();
+
+    std::array<std::int32_t, DISC_PIXELS> values_{};
+    bool owed_ = false;
+    std::optional<std::int32_t> owed_fill_;  // otherwise a frame is owed
+};
+
 extern std::array<std::uint8_t, DISC_PIXELS> disc_image;
-extern std::array<std::int32_t, DISC_PIXELS> disc_depth;
+extern DiscDepths disc_depth;
 
 void init_discs();
 void clear_disc_buffers();
