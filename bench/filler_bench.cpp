@@ -47,8 +47,10 @@ std::int64_t spans_of(const fl::TriangleParams& t) {
     return end - first;
 }
 
+// Argument 0: the form the processor is given; 1: the narrow form.
 void BM_FillShowTriangles(benchmark::State& state) {
     const std::vector<fl::TriangleParams>& triangles = show_triangles();
+    const bool narrow = state.range(0) == 1;
     if (triangles.empty()) {
         state.SkipWithError("no triangles were recorded: is the filler still called through the link?");
         return;
@@ -59,7 +61,10 @@ void BM_FillShowTriangles(benchmark::State& state) {
     for (auto _ : state) {
         for (const fl::TriangleParams& t : triangles) {
             fl::triangle_params = t;
-            fl::fill_shaded_triangle();
+            if (narrow)
+                fl::fill_shaded_triangle(fl::FillerForm::narrow);
+            else
+                fl::fill_shaded_triangle();
         }
         benchmark::DoNotOptimize(fl::back_buffer.data());
     }
@@ -68,6 +73,6 @@ void BM_FillShowTriangles(benchmark::State& state) {
     state.counters["ns/span"] = benchmark::Counter(static_cast<double>(spans) * static_cast<double>(state.iterations()),
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_FillShowTriangles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillShowTriangles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,8 +2,16 @@
 
 #include <algorithm>
 #include <array>
+// The wide form needs GCC's or Clang's target attributes and the processor check; the thread
+// sanitizer's builds keep to the narrow one, as the clones do (platform/cpu_clones.h).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
+#define FL_WIDE_FILLER 1
+#include <immintrin.h>
+#else
+#define FL_WIDE_FILLER 0
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
+#endif
 #endif
 
 #include "raster/span_step.h"
@@ -13,16 +21,68 @@ namespace fl {
 
 namespace {
 
-EdgeWalk walk(std::uint8_t from, std::uint8_t to) {
+// One side of the triangle at the first of its rows that the filler draws, and its steps.
+struct Side {
+    std::int64_t x = 0;  // 8.8
+    std::int64_t x_step = 0;
+    std::uint16_t shade = 0;  // 8.8, wrapping at 256
+    std::uint16_t shade_step = 0;
+};
+
+Side side_of(const EdgeWalk& walk) { return {walk.x, walk.x_step, walk.shade, walk.shade_step}; }
+
+Side walk(std::uint8_t from, std::uint8_t to) {
     const auto& t = triangle_params;
-    return EdgeWalk(t.tri_x[from], t.tri_y[from], t.tri_shade[from], t.tri_x[to], t.tri_y[to], t.tri_shade[to]);
+    return side_of(EdgeWalk(t.tri_x[from], t.tri_y[from], t.tri_shade[from], t.tri_x[to], t.tri_y[to], t.tri_shade[to]));
+}
+
+// The same walk for a triangle at most RECIPROCAL_MAX_DIVISOR rows tall, whose columns lie within
+// 32767 of each other and whose bottom row is on or below row 0: no difference wraps, every height
+// is a divisor of the reciprocal table (whose entry 0 gives the flat edge's step of 0) and every
+// scaled difference a dividend, and the start lies fewer than 320 rows above the first on the screen.
+Side quick_walk(std::uint8_t from, std::uint8_t to) {
+    const auto& t = triangle_params;
+    const std::int32_t y0 = t.tri_y[from];
+    const auto height = static_cast<std::uint32_t>(t.tri_y[to] - y0);
+    const std::int32_t x_step = divide_by_reciprocal((t.tri_x[to] - t.tri_x[from]) * 256, height);
+    const std::int32_t shade_step =
+        divide_by_reciprocal((std::int32_t{t.tri_shade[to]} - std::int32_t{t.tri_shade[from]}) * 256, height);
+    const std::int32_t steps = std::max(y0, 0) - y0 + 1;
+    return {std::int64_t{t.tri_x[from]} * 256 + std::int64_t{steps * x_step}, x_step,
+            static_cast<std::uint16_t>((std::uint32_t{t.tri_shade[from]} << 8) + static_cast<std::uint32_t>(steps * shade_step)),
+            static_cast<std::uint16_t>(shade_step)};
+}
+
+// One row's span: its first pixel, its length, and the 8.8 shade and step of its pixels.
+struct Span {
+    std::uint8_t* pixel;
+    std::uint32_t length;
+    std::uint16_t shade;
+    std::uint16_t step;
+};
+
+// The span of one row between the middle side at (a, shade_a) and the long side at (b, shade_b),
+// drawn from the smaller column; the larger column is left out (docs/fidelity.md), so a = b gives an
+// empty span. The two orders are told apart by a mask rather than a branch: near a triangle's tips
+// the sides cross back and forth.
+Span span_between(std::uint8_t* row, std::int32_t a, std::int32_t shade_a, std::int32_t b, std::int32_t shade_b) {
+    const std::int32_t width = b - a;
+    const std::int32_t long_first = width >> 31;  // all ones when the long side is the left end
+    const std::int32_t rise = shade_b - shade_a;
+    const auto length = static_cast<std::uint32_t>((width ^ long_first) - long_first);
+    // One step of the whole difference lands on the end shade, so a one-pixel span takes the end
+    // shade with no case of its own.
+    const std::int32_t step = span_step((rise ^ long_first) - long_first, length);
+    return {row + (a + (width & long_first)), length, static_cast<std::uint16_t>((shade_a + (rise & long_first)) << 8),
+            static_cast<std::uint16_t>(step)};
 }
 
 // Pixel k of a span gets the 8.8 shade after k + 1 steps, wrapping at 256; a plain running sum.
-void fill_span_plain(std::uint8_t* pixel, std::uint32_t length, std::uint16_t shade, std::uint16_t step) {
-    for (std::uint32_t k = 0; k < length; ++k) {
-        shade = static_cast<std::uint16_t>(shade + step);
-        pixel[k] = static_cast<std::uint8_t>(shade >> 8);
+void fill_span_plain(const Span& span) {
+    std::uint16_t shade = span.shade;
+    for (std::uint32_t k = 0; k < span.length; ++k) {
+        shade = static_cast<std::uint16_t>(shade + span.step);
+        span.pixel[k] = static_cast<std::uint8_t>(shade >> 8);
     }
 }
 
@@ -34,56 +94,74 @@ alignas(32) constexpr std::array<std::uint8_t, 32> SPAN_MASK_BYTES = {
 // The same sixteen pixels at a time: lane k of two 16-bit vectors holds shade + (k + 1) x step,
 // which wraps as the running sum does. Spans of up to 16 pixels (nearly all of the show's) take no
 // branch on their length: the last group is merged into the bytes already there through a mask, so
-// the columns past the span keep their value. It reads and writes up to 16 bytes from the span's
-// start or its last group, which must lie in the buffer.
-void fill_span_groups(std::uint8_t* pixel, std::uint32_t length, std::uint16_t shade, std::uint16_t step) {
-    const __m128i steps = _mm_set1_epi16(static_cast<short>(step));
-    __m128i lanes = _mm_add_epi16(_mm_set1_epi16(static_cast<short>(shade)),
-                                  _mm_mullo_epi16(steps, _mm_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8)));
-    __m128i upper_lanes = _mm_add_epi16(lanes, _mm_slli_epi16(steps, 3));
-    const auto bytes_of = [](__m128i low, __m128i high) {
-        return _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8));
-    };
-    if (length > 16) {
-        const __m128i double_step = _mm_slli_epi16(steps, 4);
-        do {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), bytes_of(lanes, upper_lanes));
-            lanes = _mm_add_epi16(lanes, double_step);
-            upper_lanes = _mm_add_epi16(upper_lanes, double_step);
-            pixel += 16;
-            length -= 16;
-        } while (length > 16);
+// the columns past the span keep their value (an empty span stores what it read). It reads and
+// writes up to 16 bytes from the span's start or its last group, so a span that ends within 16
+// bytes of the buffer's end takes the plain form.
+struct GroupSpans {
+    static void fill(const Span& span) {
+        if (span.pixel + span.length + 16 > back_buffer.data() + BACK_BUFFER_SIZE) [[unlikely]] {
+            fill_span_plain(span);
+            return;
+        }
+        std::uint8_t* pixel = span.pixel;
+        std::uint32_t length = span.length;
+        const __m128i steps = _mm_set1_epi16(static_cast<short>(span.step));
+        __m128i lanes = _mm_add_epi16(_mm_set1_epi16(static_cast<short>(span.shade)),
+                                      _mm_mullo_epi16(steps, _mm_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8)));
+        __m128i upper_lanes = _mm_add_epi16(lanes, _mm_slli_epi16(steps, 3));
+        const auto bytes_of = [](__m128i low, __m128i high) {
+            return _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8));
+        };
+        if (length > 16) [[unlikely]] {
+            const __m128i double_step = _mm_slli_epi16(steps, 4);
+            do {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), bytes_of(lanes, upper_lanes));
+                lanes = _mm_add_epi16(lanes, double_step);
+                upper_lanes = _mm_add_epi16(upper_lanes, double_step);
+                pixel += 16;
+                length -= 16;
+            } while (length > 16);
+        }
+        const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(SPAN_MASK_BYTES.data() + 16 - length));
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel));
+        const __m128i merged = _mm_or_si128(_mm_and_si128(mask, bytes_of(lanes, upper_lanes)), _mm_andnot_si128(mask, old));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), merged);
     }
-    const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(SPAN_MASK_BYTES.data() + 16 - length));
-    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel));
-    const __m128i merged = _mm_or_si128(_mm_and_si128(mask, bytes_of(lanes, upper_lanes)), _mm_andnot_si128(mask, old));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), merged);
-}
+};
+using NarrowSpans = GroupSpans;
+#else
+struct PlainSpans {
+    static void fill(const Span& span) { fill_span_plain(span); }
+};
+using NarrowSpans = PlainSpans;
 #endif
 
-// The span of one row between the middle side at (a, shade_a) and the long side at (b, shade_b),
-// drawn from the smaller column; the larger column is left out (docs/fidelity.md).
-void fill_span(std::int64_t row, std::int32_t a, std::uint8_t shade_a, std::int32_t b, std::uint8_t shade_b) {
-    if (a == b) return;
-    const bool mid_first = b >= a;
-    const std::int32_t start = mid_first ? a : b;
-    const auto length = static_cast<std::uint32_t>(mid_first ? b - a : a - b);
-    const std::uint8_t start_shade = mid_first ? shade_a : shade_b;
-    const std::uint8_t end_shade = mid_first ? shade_b : shade_a;
-    const std::uint32_t offset = row_offset_table[static_cast<std::size_t>(row)] + static_cast<std::uint32_t>(start);
-    std::uint8_t* pixel = back_buffer.data() + offset;
-    // One step of the whole difference lands on the end shade, so a one-pixel span takes the end
-    // shade with no case of its own.
-    const auto step = static_cast<std::uint16_t>(span_step(std::int32_t{end_shade} - std::int32_t{start_shade}, length));
-    const auto shade = static_cast<std::uint16_t>(start_shade << 8);
-#if defined(__SSE2__) && defined(__x86_64__)
-    if (offset + length + 16 <= BACK_BUFFER_SIZE) {
-        fill_span_groups(pixel, length, shade, step);
-        return;
+#if FL_WIDE_FILLER
+#define FL_WIDE_TARGET "avx512bw,avx512vl,bmi2"
+// Sixteen pixels from one vector of 16-bit lanes, lane k at shade + (k + 1) x step, their high bytes
+// stored through a mask of the span's length: a masked store touches no byte outside the mask, so
+// no span needs another form near the buffer's end.
+struct WideSpans {
+    [[gnu::target(FL_WIDE_TARGET)]] static void fill(const Span& span) {
+        std::uint8_t* pixel = span.pixel;
+        std::uint32_t length = span.length;
+        const __m256i steps = _mm256_set1_epi16(static_cast<short>(span.step));
+        __m256i lanes = _mm256_add_epi16(_mm256_set1_epi16(static_cast<short>(span.shade)),
+                                         _mm256_mullo_epi16(steps, _mm256_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
+                                                                                     12, 13, 14, 15, 16)));
+        if (length > 16) [[unlikely]] {
+            const __m256i step_16 = _mm256_slli_epi16(steps, 4);
+            do {
+                _mm256_mask_cvtepi16_storeu_epi8(pixel, 0xFFFF, _mm256_srli_epi16(lanes, 8));
+                lanes = _mm256_add_epi16(lanes, step_16);
+                pixel += 16;
+                length -= 16;
+            } while (length > 16);
+        }
+        _mm256_mask_cvtepi16_storeu_epi8(pixel, _cvtu32_mask16(_bzhi_u32(0xFFFF, length)), _mm256_srli_epi16(lanes, 8));
     }
+};
 #endif
-    fill_span_plain(pixel, length, shade, step);
-}
 
 // Both sides' 8.8 shades in one register, each in its own 32-bit half lifted by 2^31: over at most
 // 200 rows of steps below 2^16 a half stays far inside its 32 bits, so adding both steps as one
@@ -104,17 +182,22 @@ std::uint8_t mid_shade_byte(std::uint64_t shades) { return static_cast<std::uint
 std::uint8_t long_shade_byte(std::uint64_t shades) { return static_cast<std::uint8_t>(shades >> 40); }
 
 // Rows first .. end - 1 between one part of the middle side and the long side. The walks are
-// stepped in locals, which the pixel stores cannot reach, so that they stay in registers.
-void fill_rows(std::int64_t first, std::int64_t end, const EdgeWalk& mid, EdgeWalk& long_side) {
+// stepped in locals, which the pixel stores cannot reach, so that they stay in registers. Clamp
+// false: every column of the triangle is on the screen, and with it every column of its sides
+// (a truncated step never carries a side past its end).
+template <class Spans, bool Clamp>
+void fill_rows(std::int64_t first, std::int64_t end, const Side& mid, Side& long_side) {
     std::int64_t mid_x = mid.x, long_x = long_side.x;
     const std::int64_t mid_x_step = mid.x_step, long_x_step = long_side.x_step;
     std::uint64_t shades = pack_shades(mid.shade, long_side.shade);
     const std::uint64_t shade_steps = pack_shade_steps(mid.shade_step, long_side.shade_step);
     const auto column = [](std::int64_t x) {
-        return static_cast<std::int32_t>(std::clamp<std::int64_t>(x >> 8, 0, SCREEN_RIGHT_COLUMN));
+        if constexpr (Clamp) return static_cast<std::int32_t>(std::clamp<std::int64_t>(x >> 8, 0, SCREEN_RIGHT_COLUMN));
+        return static_cast<std::int32_t>(x >> 8);
     };
     for (std::int64_t row = first; row < end; ++row) {
-        fill_span(row, column(mid_x), mid_shade_byte(shades), column(long_x), long_shade_byte(shades));
+        std::uint8_t* const row_pixels = back_buffer.data() + row_offset_table[static_cast<std::size_t>(row)];
+        Spans::fill(span_between(row_pixels, column(mid_x), mid_shade_byte(shades), column(long_x), long_shade_byte(shades)));
         mid_x += mid_x_step;
         long_x += long_x_step;
         shades += shade_steps;
@@ -123,22 +206,32 @@ void fill_rows(std::int64_t first, std::int64_t end, const EdgeWalk& mid, EdgeWa
     long_side.shade = static_cast<std::uint16_t>(shades >> 32);
 }
 
-}  // namespace
+// The rows of the sorted triangle: above the middle vertex's row the middle side is the upper
+// edge, from that row on the lower one.
+template <class Spans, bool Clamp, Side (*Walk)(std::uint8_t, std::uint8_t)>
+void fill_sorted(std::uint8_t top, std::uint8_t middle, std::uint8_t bottom, std::int32_t first, std::int32_t split,
+                 std::int32_t end) {
+    Side long_side = Walk(top, bottom);
+    if (first < split) fill_rows<Spans, Clamp>(first, split, Walk(top, middle), long_side);
+    fill_rows<Spans, Clamp>(split, end, Walk(middle, bottom), long_side);
+}
 
 // The three sides are walked alongside the rows they bound, with the same stepping as
 // walk_shaded_edge, rather than through the side tables: each row reads the values the tables
 // would hold. Above the middle vertex's row the middle side is the upper edge, from that row on the
 // lower one (which also takes the middle row when the upper edge is flat); both walks and the long
 // side start at their first row on the screen, which is where the rows below begin.
-void fill_shaded_triangle() {
+template <class Spans>
+void fill_triangle() {
+    const auto& t = triangle_params;
     sort_triangle_vertices();
     const std::uint8_t top = sorted_vertex[0];
     const std::uint8_t middle = sorted_vertex[1];
     const std::uint8_t bottom = sorted_vertex[2];
 
-    const std::int32_t top_y = triangle_params.tri_y[top];
-    const std::int32_t middle_y = triangle_params.tri_y[middle];
-    const std::int32_t bottom_y = triangle_params.tri_y[bottom];
+    const std::int32_t top_y = t.tri_y[top];
+    const std::int32_t middle_y = t.tri_y[middle];
+    const std::int32_t bottom_y = t.tri_y[bottom];
     const std::int32_t first = std::max(top_y, 0);
     if (first >= EDGE_ROWS || bottom_y < 0) return;
     std::int32_t end = std::min(bottom_y, EDGE_ROWS);
@@ -148,13 +241,58 @@ void fill_shaded_triangle() {
         if (top_y != bottom_y) return;
         end = first + 1;
     }
-
-    EdgeWalk long_side = walk(top, bottom);
     const std::int32_t split = std::clamp(middle_y, first, end);
-    if (first < split) {
-        fill_rows(first, split, walk(top, middle), long_side);
+
+    const auto [low_x, high_x] = std::minmax({t.tri_x[0], t.tri_x[1], t.tri_x[2]});
+    const bool quick = std::int64_t{bottom_y} - top_y <= std::int64_t{RECIPROCAL_MAX_DIVISOR} &&
+                       std::int64_t{high_x} - low_x <= 32767;
+    if (!quick) [[unlikely]]
+        fill_sorted<Spans, true, walk>(top, middle, bottom, first, split, end);
+    else if (low_x >= 0 && high_x <= SCREEN_RIGHT_COLUMN) [[likely]]
+        fill_sorted<Spans, false, quick_walk>(top, middle, bottom, first, split, end);
+    else
+        fill_sorted<Spans, true, quick_walk>(top, middle, bottom, first, split, end);
+}
+
+void fill_narrow() { fill_triangle<NarrowSpans>(); }
+
+#if FL_WIDE_FILLER
+// Everything inlined, so that the spans' code is built for the wide target.
+[[gnu::flatten, gnu::target(FL_WIDE_TARGET)]] void fill_wide() { fill_triangle<WideSpans>(); }
+
+bool wide_in_processor() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2");
+}
+// Read during start-up; a triangle filled before that takes the narrow form, which draws the same.
+const bool wide_present = wide_in_processor();
+#else
+constexpr bool wide_present = false;
+#endif
+
+}  // namespace
+
+bool filler_form_available(FillerForm form) { return form == FillerForm::narrow || wide_present; }
+
+void fill_shaded_triangle(FillerForm form) {
+#if FL_WIDE_FILLER
+    if (form == FillerForm::wide) {
+        fill_wide();
+        return;
     }
-    fill_rows(split, end, walk(middle, bottom), long_side);
+#endif
+    (void)form;
+    fill_narrow();
+}
+
+void fill_shaded_triangle() {
+#if FL_WIDE_FILLER
+    if (wide_present) {
+        fill_wide();
+        return;
+    }
+#endif
+    fill_narrow();
 }
 
 }  // namespace fl
