@@ -36,21 +36,36 @@ Side walk(std::uint8_t from, std::uint8_t to) {
     return side_of(EdgeWalk(t.tri_x[from], t.tri_y[from], t.tri_shade[from], t.tri_x[to], t.tri_y[to], t.tri_shade[to]));
 }
 
-// The same walk for a triangle at most RECIPROCAL_MAX_DIVISOR rows tall, whose columns lie within
-// 32767 of each other and whose bottom row is on or below row 0: no difference wraps, every height
-// is a divisor of the reciprocal table (whose entry 0 gives the flat edge's step of 0) and every
-// scaled difference a dividend, and the start lies fewer than 320 rows above the first on the screen.
-Side quick_walk(std::uint8_t from, std::uint8_t to) {
+// A side whose 8.8 x lies within +-2^30 as one number: x in the upper half, the 8.8 shade in the
+// lower. Over the rows a side bounds its shade stays between its ends' (the step is truncated), so
+// the lower half never leaves 0..65535 and adding the packed step (x step x 2^32 + shade step)
+// moves each half by its own step.
+struct PackedSide {
+    std::int64_t value = 0;
+    std::int64_t step = 0;
+};
+
+constexpr std::int64_t HALF = std::int64_t{1} << 32;
+
+std::int64_t packed_x(std::int64_t value) { return value >> 32; }
+std::int32_t packed_shade_byte(std::int64_t value) { return static_cast<std::uint8_t>(value >> 8); }
+
+// The same walk as EdgeWalk for a triangle at most RECIPROCAL_MAX_DIVISOR rows tall whose bottom row
+// is on or below row 1, and whose columns lie within 32767 of each other and within +-2^22 of 0: no
+// difference wraps, every height is a divisor of the reciprocal table (whose entry 0 gives the flat
+// edge's step of 0) and every scaled difference a dividend, and at the side's first row on the
+// screen it has taken at most as many steps as the edge has rows.
+PackedSide quick_walk(std::uint8_t from, std::uint8_t to) {
     const auto& t = triangle_params;
     const std::int32_t y0 = t.tri_y[from];
     const auto height = static_cast<std::uint32_t>(t.tri_y[to] - y0);
     const std::int32_t x_step = divide_by_reciprocal((t.tri_x[to] - t.tri_x[from]) * 256, height);
     const std::int32_t shade_step =
         divide_by_reciprocal((std::int32_t{t.tri_shade[to]} - std::int32_t{t.tri_shade[from]}) * 256, height);
-    const std::int32_t steps = std::max(y0, 0) - y0 + 1;
-    return {std::int64_t{t.tri_x[from]} * 256 + std::int64_t{steps * x_step}, x_step,
-            static_cast<std::uint16_t>((std::uint32_t{t.tri_shade[from]} << 8) + static_cast<std::uint32_t>(steps * shade_step)),
-            static_cast<std::uint16_t>(shade_step)};
+    const std::int64_t steps = std::max(y0, 0) - y0 + 1;
+    const std::int64_t x = std::int64_t{t.tri_x[from]} * 256 + steps * x_step;
+    const std::int64_t shade = (std::int64_t{t.tri_shade[from]} << 8) + steps * shade_step;
+    return {x * HALF + shade, std::int64_t{x_step} * HALF + shade_step};
 }
 
 // One row's span: its first pixel, its length, and the 8.8 shade and step of its pixels.
@@ -70,9 +85,12 @@ Span span_between(std::uint8_t* row, std::int32_t a, std::int32_t shade_a, std::
     const std::int32_t long_first = width >> 31;  // all ones when the long side is the left end
     const std::int32_t rise = shade_b - shade_a;
     const auto length = static_cast<std::uint32_t>((width ^ long_first) - long_first);
-    // One step of the whole difference lands on the end shade, so a one-pixel span takes the end
-    // shade with no case of its own.
-    const std::int32_t step = span_step((rise ^ long_first) - long_first, length);
+    // The span's shade difference is the rise or its negative: the same magnitude either way. One
+    // step of the whole difference lands on the end shade, so a one-pixel span takes the end shade
+    // with no case of its own.
+    const std::int32_t rise_sign = rise >> 31;
+    const auto magnitude = static_cast<std::uint32_t>((rise ^ rise_sign) - rise_sign);
+    const std::int32_t step = span_step_of_magnitude(magnitude, static_cast<std::uint32_t>(rise_sign ^ long_first), length);
     return {row + (a + (width & long_first)), length, static_cast<std::uint16_t>((shade_a + (rise & long_first)) << 8),
             static_cast<std::uint16_t>(step)};
 }
@@ -182,18 +200,15 @@ std::uint8_t mid_shade_byte(std::uint64_t shades) { return static_cast<std::uint
 std::uint8_t long_shade_byte(std::uint64_t shades) { return static_cast<std::uint8_t>(shades >> 40); }
 
 // Rows first .. end - 1 between one part of the middle side and the long side. The walks are
-// stepped in locals, which the pixel stores cannot reach, so that they stay in registers. Clamp
-// false: every column of the triangle is on the screen, and with it every column of its sides
-// (a truncated step never carries a side past its end).
-template <class Spans, bool Clamp>
+// stepped in locals, which the pixel stores cannot reach, so that they stay in registers.
+template <class Spans>
 void fill_rows(std::int64_t first, std::int64_t end, const Side& mid, Side& long_side) {
     std::int64_t mid_x = mid.x, long_x = long_side.x;
     const std::int64_t mid_x_step = mid.x_step, long_x_step = long_side.x_step;
     std::uint64_t shades = pack_shades(mid.shade, long_side.shade);
     const std::uint64_t shade_steps = pack_shade_steps(mid.shade_step, long_side.shade_step);
     const auto column = [](std::int64_t x) {
-        if constexpr (Clamp) return static_cast<std::int32_t>(std::clamp<std::int64_t>(x >> 8, 0, SCREEN_RIGHT_COLUMN));
-        return static_cast<std::int32_t>(x >> 8);
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(x >> 8, 0, SCREEN_RIGHT_COLUMN));
     };
     for (std::int64_t row = first; row < end; ++row) {
         std::uint8_t* const row_pixels = back_buffer.data() + row_offset_table[static_cast<std::size_t>(row)];
@@ -206,14 +221,43 @@ void fill_rows(std::int64_t first, std::int64_t end, const Side& mid, Side& long
     long_side.shade = static_cast<std::uint16_t>(shades >> 32);
 }
 
+// fill_rows for packed sides, row by row through the row offsets.
+template <class Spans, bool Clamp>
+void fill_quick_rows(std::int64_t first, std::int64_t end, const PackedSide& mid, PackedSide& long_side) {
+    std::int64_t mid_value = mid.value, long_value = long_side.value;
+    const std::int64_t mid_step = mid.step, long_step = long_side.step;
+    const auto column = [](std::int64_t value) {
+        const std::int64_t x = packed_x(value) >> 8;
+        if constexpr (Clamp) return static_cast<std::int32_t>(std::clamp<std::int64_t>(x, 0, SCREEN_RIGHT_COLUMN));
+        return static_cast<std::int32_t>(x);
+    };
+    std::uint8_t* const pixels = back_buffer.data();
+    const std::uint32_t* const stop = row_offset_table.data() + end;
+    for (const std::uint32_t* offset = row_offset_table.data() + first; offset < stop; ++offset) {
+        Spans::fill(span_between(pixels + *offset, column(mid_value), packed_shade_byte(mid_value), column(long_value),
+                                 packed_shade_byte(long_value)));
+        mid_value += mid_step;
+        long_value += long_step;
+    }
+    long_side.value = long_value;
+}
+
 // The rows of the sorted triangle: above the middle vertex's row the middle side is the upper
 // edge, from that row on the lower one.
-template <class Spans, bool Clamp, Side (*Walk)(std::uint8_t, std::uint8_t)>
+template <class Spans>
 void fill_sorted(std::uint8_t top, std::uint8_t middle, std::uint8_t bottom, std::int32_t first, std::int32_t split,
                  std::int32_t end) {
-    Side long_side = Walk(top, bottom);
-    if (first < split) fill_rows<Spans, Clamp>(first, split, Walk(top, middle), long_side);
-    fill_rows<Spans, Clamp>(split, end, Walk(middle, bottom), long_side);
+    Side long_side = walk(top, bottom);
+    if (first < split) fill_rows<Spans>(first, split, walk(top, middle), long_side);
+    fill_rows<Spans>(split, end, walk(middle, bottom), long_side);
+}
+
+template <class Spans, bool Clamp>
+void fill_sorted_quick(std::uint8_t top, std::uint8_t middle, std::uint8_t bottom, std::int32_t first,
+                       std::int32_t split, std::int32_t end) {
+    PackedSide long_side = quick_walk(top, bottom);
+    if (first < split) fill_quick_rows<Spans, Clamp>(first, split, quick_walk(top, middle), long_side);
+    fill_quick_rows<Spans, Clamp>(split, end, quick_walk(middle, bottom), long_side);
 }
 
 // The three sides are walked alongside the rows they bound, with the same stepping as
@@ -244,14 +288,17 @@ void fill_triangle() {
     const std::int32_t split = std::clamp(middle_y, first, end);
 
     const auto [low_x, high_x] = std::minmax({t.tri_x[0], t.tri_x[1], t.tri_x[2]});
+    constexpr std::int32_t QUICK_REACH = 1 << 22;
     const bool quick = std::int64_t{bottom_y} - top_y <= std::int64_t{RECIPROCAL_MAX_DIVISOR} &&
-                       std::int64_t{high_x} - low_x <= 32767;
+                       std::int64_t{high_x} - low_x <= 32767 && low_x > -QUICK_REACH && high_x < QUICK_REACH;
+    // Unclamped: every column of the triangle is on the screen, and with it every column of its
+    // sides (a truncated step never carries a side past its end).
     if (!quick) [[unlikely]]
-        fill_sorted<Spans, true, walk>(top, middle, bottom, first, split, end);
+        fill_sorted<Spans>(top, middle, bottom, first, split, end);
     else if (low_x >= 0 && high_x <= SCREEN_RIGHT_COLUMN) [[likely]]
-        fill_sorted<Spans, false, quick_walk>(top, middle, bottom, first, split, end);
+        fill_sorted_quick<Spans, false>(top, middle, bottom, first, split, end);
     else
-        fill_sorted<Spans, true, quick_walk>(top, middle, bottom, first, split, end);
+        fill_sorted_quick<Spans, true>(top, middle, bottom, first, split, end);
 }
 
 void fill_narrow() { fill_triangle<NarrowSpans>(); }
