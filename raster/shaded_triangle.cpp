@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 // The wide form needs GCC's or Clang's target attributes and the processor check; the thread
 // sanitizer's builds keep to the narrow one, as the clones do (platform/cpu_clones.h).
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
@@ -155,7 +156,11 @@ using NarrowSpans = PlainSpans;
 #endif
 
 #if FL_WIDE_FILLER
-#define FL_WIDE_TARGET "avx512bw,avx512vl,bmi2"
+// GCC 12's AVX-512 headers start many results from a self-initialised placeholder, which its
+// uninitialised-value check reports wherever they are inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#define FL_WIDE_TARGET "avx512f,avx512bw,avx512vl,avx512dq,bmi2"
 // Sixteen pixels from one vector of 16-bit lanes, lane k at shade + (k + 1) x step, their high bytes
 // stored through a mask of the span's length: a masked store touches no byte outside the mask, so
 // no span needs another form near the buffer's end.
@@ -179,6 +184,97 @@ struct WideSpans {
         _mm256_mask_cvtepi16_storeu_epi8(pixel, _cvtu32_mask16(_bzhi_u32(0xFFFF, length)), _mm256_srli_epi16(lanes, 8));
     }
 };
+
+// The rows first .. end - 1 of a quick triangle, eight at a time: the spans of eight rows worked out
+// side by side in vectors (the same operations as span_between, lane by lane), then drawn one by
+// one as WideSpans draws them. Row r takes the upper middle side above split, the lower from there
+// on. Lanes past the last row are worked out too and left unused; the gather and the row offsets'
+// load read only the rows there are.
+// The side at rows first + offset + lane.
+[[gnu::target(FL_WIDE_TARGET)]] __m512i side_at(const PackedSide& side, std::int64_t offset) {
+    const __m512i rows = _mm512_add_epi64(_mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7), _mm512_set1_epi64(offset));
+    return _mm512_add_epi64(_mm512_set1_epi64(side.value), _mm512_mullo_epi64(rows, _mm512_set1_epi64(side.step)));
+}
+
+[[gnu::target(FL_WIDE_TARGET)]] __m512i eight_steps(const PackedSide& side) {
+    return _mm512_set1_epi64(static_cast<std::int64_t>(static_cast<std::uint64_t>(side.step) * 8));
+}
+
+template <bool Clamp>
+[[gnu::target(FL_WIDE_TARGET)]] __m256i columns(__m512i side) {
+    __m512i x = _mm512_srai_epi64(side, 40);
+    if constexpr (Clamp)
+        x = _mm512_min_epi64(_mm512_max_epi64(x, _mm512_setzero_si512()), _mm512_set1_epi64(SCREEN_RIGHT_COLUMN));
+    return _mm512_cvtepi64_epi32(x);
+}
+
+[[gnu::target(FL_WIDE_TARGET)]] __m256i shade_bytes(__m512i side) {
+    return _mm256_and_si256(_mm512_cvtepi64_epi32(_mm512_srli_epi64(side, 8)), _mm256_set1_epi32(0xFF));
+}
+
+// The rows first .. end - 1 of a quick triangle, eight at a time: the spans of eight rows worked out
+// side by side in vectors (the same operations as span_between, lane by lane), then drawn one by
+// one as WideSpans draws them. Row r takes the upper middle side above split, the lower from there
+// on. Lanes past the last row are worked out too and left unused; the gather and the row offsets'
+// load read only the rows there are.
+template <bool Clamp>
+[[gnu::target(FL_WIDE_TARGET)]] void fill_rows_wide(std::int32_t first, std::int32_t split, std::int32_t end,
+                                                    const PackedSide& upper, const PackedSide& lower,
+                                                    const PackedSide& long_side) {
+    __m512i upper_x = side_at(upper, 0), lower_x = side_at(lower, std::int64_t{first} - split), long_x = side_at(long_side, 0);
+    const __m512i upper_step = eight_steps(upper), lower_step = eight_steps(lower), long_step = eight_steps(long_side);
+    __m256i rows = _mm256_add_epi32(_mm256_set1_epi32(first), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i split_row = _mm256_set1_epi32(split);
+    const __m256i pixel_lanes = _mm256_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
+    std::uint8_t* const pixels = back_buffer.data();
+    alignas(32) std::array<std::uint32_t, 8> offsets, lengths, shades, steps;
+    for (std::int32_t row = first; row < end; row += 8) {
+        const __m512i mid_x = _mm512_mask_blend_epi64(_mm256_cmpge_epi32_mask(rows, split_row), upper_x, lower_x);
+        const __m256i a = columns<Clamp>(mid_x), b = columns<Clamp>(long_x);
+        const __m256i shade_a = shade_bytes(mid_x), shade_b = shade_bytes(long_x);
+        const __m256i width = _mm256_sub_epi32(b, a);
+        const __m256i length = _mm256_abs_epi32(width);
+        const __m256i rise = _mm256_sub_epi32(shade_b, shade_a);
+        // All ones where the step is negative: the rise's sign, turned over where the long side is left.
+        const __m256i sign = _mm256_srai_epi32(_mm256_xor_si256(rise, width), 31);
+        const __m256i start_shade = _mm256_mask_blend_epi32(_mm256_movepi32_mask(width), shade_a, shade_b);
+        const __mmask8 present = static_cast<__mmask8>(_bzhi_u32(0xFF, static_cast<std::uint32_t>(end - row)));
+        const __m512i reciprocals = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), present, length,
+                                                                reciprocal_detail::RECIPROCALS.data(), 8);
+        const __m512i magnitude = _mm512_cvtepu32_epi64(_mm256_slli_epi32(_mm256_abs_epi32(rise), 8));
+        const __m256i quotient = _mm512_cvtepi64_epi32(_mm512_srli_epi64(_mm512_mullo_epi64(magnitude, reciprocals), 32));
+        const __m256i step = _mm256_sub_epi32(_mm256_xor_si256(quotient, sign), sign);
+        const __m256i offset = _mm256_add_epi32(_mm256_maskz_loadu_epi32(present, row_offset_table.data() + row),
+                                                _mm256_min_epi32(a, b));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(offsets.data()), offset);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lengths.data()), length);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(shades.data()), _mm256_slli_epi32(start_shade, 8));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(steps.data()), step);
+        const int count = std::min(end - row, 8);
+        for (int i = 0; i < count; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            std::uint8_t* pixel = pixels + offsets[k];
+            std::uint32_t left = lengths[k];
+            const __m256i pixel_step = _mm256_set1_epi16(static_cast<short>(steps[k]));
+            __m256i lanes = _mm256_add_epi16(_mm256_set1_epi16(static_cast<short>(shades[k])), _mm256_mullo_epi16(pixel_step, pixel_lanes));
+            if (left > 16) [[unlikely]] {
+                const __m256i step_16 = _mm256_slli_epi16(pixel_step, 4);
+                do {
+                    _mm256_mask_cvtepi16_storeu_epi8(pixel, 0xFFFF, _mm256_srli_epi16(lanes, 8));
+                    lanes = _mm256_add_epi16(lanes, step_16);
+                    pixel += 16;
+                    left -= 16;
+                } while (left > 16);
+            }
+            _mm256_mask_cvtepi16_storeu_epi8(pixel, _cvtu32_mask16(_bzhi_u32(0xFFFF, left)), _mm256_srli_epi16(lanes, 8));
+        }
+        upper_x = _mm512_add_epi64(upper_x, upper_step);
+        lower_x = _mm512_add_epi64(lower_x, lower_step);
+        long_x = _mm512_add_epi64(long_x, long_step);
+        rows = _mm256_add_epi32(rows, _mm256_set1_epi32(8));
+    }
+}
+#pragma GCC diagnostic pop
 #endif
 
 // Both sides' 8.8 shades in one register, each in its own 32-bit half lifted by 2^31: over at most
@@ -255,6 +351,12 @@ void fill_sorted(std::uint8_t top, std::uint8_t middle, std::uint8_t bottom, std
 template <class Spans, bool Clamp>
 void fill_sorted_quick(std::uint8_t top, std::uint8_t middle, std::uint8_t bottom, std::int32_t first,
                        std::int32_t split, std::int32_t end) {
+#if FL_WIDE_FILLER
+    if constexpr (std::is_same_v<Spans, WideSpans>) {
+        fill_rows_wide<Clamp>(first, split, end, quick_walk(top, middle), quick_walk(middle, bottom), quick_walk(top, bottom));
+        return;
+    }
+#endif
     PackedSide long_side = quick_walk(top, bottom);
     if (first < split) fill_quick_rows<Spans, Clamp>(first, split, quick_walk(top, middle), long_side);
     fill_quick_rows<Spans, Clamp>(split, end, quick_walk(middle, bottom), long_side);
@@ -309,7 +411,8 @@ void fill_narrow() { fill_triangle<NarrowSpans>(); }
 
 bool wide_in_processor() {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2");
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("bmi2");
 }
 // Read during start-up; a triangle filled before that takes the narrow form, which draws the same.
 const bool wide_present = wide_in_processor();
