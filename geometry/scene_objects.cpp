@@ -45,25 +45,34 @@ void transform_mesh(const Mesh& mesh, MeshTurns turns) {
     b.face_count = mesh.face_count;
     MeshTurn turn;
     turn.about_y = turns == MeshTurns::z_x_y;
+    // Projected here rather than through project_point; the shared point and results are left as
+    // the point-by-point way leaves them.
+    Point3 p;
+    Projection q;
     for (std::size_t i = 0; i < static_cast<std::size_t>(mesh.vertex_count); ++i) {
-        Point3 p{mesh.x[i] >> MESH_COORD_SHIFT, mesh.y[i] >> MESH_COORD_SHIFT, mesh.z[i] >> MESH_COORD_SHIFT};
+        p = {mesh.x[i] >> MESH_COORD_SHIFT, mesh.y[i] >> MESH_COORD_SHIFT, mesh.z[i] >> MESH_COORD_SHIFT};
         turn.apply(p);
-        work_point = p;
-        project_point();
-        b.vertex_screen_x[i] = screen_x;
+        q = project(p);
+        b.vertex_screen_x[i] = q.screen_x;
         b.vertex_cam_x[i] = p.x;
-        b.vertex_screen_y[i] = screen_y;
+        b.vertex_screen_y[i] = q.screen_y;
         b.vertex_cam_y[i] = p.y;
-        b.vertex_depth[i] = depth;
+        b.vertex_depth[i] = q.depth;
+    }
+    if (mesh.vertex_count > 0) {
+        screen_x = q.screen_x;
+        screen_y = q.screen_y;
+        depth = q.depth;
+        work_point = p;
     }
     for (std::size_t j = 0; j < static_cast<std::size_t>(mesh.face_count); ++j) {
-        Point3 p{mesh.normal_x[j], mesh.normal_y[j], mesh.normal_z[j]};
+        p = {mesh.normal_x[j], mesh.normal_y[j], mesh.normal_z[j]};
         turn.apply(p);
-        work_point = p;  // left as the turns one at a time leave it
         b.face_normal_x[j] = p.x;
         b.face_normal_y[j] = p.y;
         b.face_normal_z[j] = p.z;
     }
+    if (mesh.face_count > 0) work_point = p;
 }
 
 void draw_mesh_1() { draw_object(mesh_1, MeshTurns::z_x_y, {4, 2, 3}); }
