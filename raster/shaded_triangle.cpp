@@ -239,10 +239,13 @@ template <bool Clamp>
         const __m256i sign = _mm256_srai_epi32(_mm256_xor_si256(rise, width), 31);
         const __m256i start_shade = _mm256_mask_blend_epi32(_mm256_movepi32_mask(width), shade_a, shade_b);
         const __mmask8 present = static_cast<__mmask8>(_bzhi_u32(0xFF, static_cast<std::uint32_t>(end - row)));
-        const __m512i reciprocals = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), present, length,
-                                                                reciprocal_detail::RECIPROCALS.data(), 8);
-        const __m512i magnitude = _mm512_cvtepu32_epi64(_mm256_slli_epi32(_mm256_abs_epi32(rise), 8));
-        const __m256i quotient = _mm512_cvtepi64_epi32(_mm512_srli_epi64(_mm512_mullo_epi64(magnitude, reciprocals), 32));
+        // 256 |rise| / length truncated, through single floats: both are exact as floats, and where
+        // the quotient is no whole number it lies at least 1 / length from one, while the rounded
+        // quotient (below 2^16 / length) is off by less than 2^-8 / length. An empty span divides by
+        // 1 and keeps the step unused.
+        const __m256 dividend = _mm256_cvtepi32_ps(_mm256_slli_epi32(_mm256_abs_epi32(rise), 8));
+        const __m256 divisor = _mm256_cvtepi32_ps(_mm256_max_epi32(length, _mm256_set1_epi32(1)));
+        const __m256i quotient = _mm256_cvttps_epi32(_mm256_div_ps(dividend, divisor));
         const __m256i step = _mm256_sub_epi32(_mm256_xor_si256(quotient, sign), sign);
         const __m256i offset = _mm256_add_epi32(_mm256_maskz_loadu_epi32(present, row_offset_table.data() + row),
                                                 _mm256_min_epi32(a, b));

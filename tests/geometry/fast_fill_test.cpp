@@ -130,6 +130,29 @@ TEST_P(FastFill, MatchesPlainFillOnRandomTriangles) {
     }
 }
 
+// Every span length with every shade difference, each as the one row of a flat triangle (whose span
+// runs from vertex 0 to vertex 1), against the running sum of the truncated step.
+TEST_P(FastFill, EveryLengthAndShadeDifference) {
+    if (!filler_form_available(GetParam())) GTEST_SKIP() << "this processor lacks the form's instructions";
+    build_row_offset_table();
+    constexpr std::int32_t ROW = 57;
+    std::uint8_t* const row = back_buffer.data() + ROW * 320;
+    for (std::int32_t length = 1; length <= 319; ++length) {
+        for (std::int32_t delta = -255; delta <= 255; ++delta) {
+            const std::int32_t start = delta < 0 ? 255 : 0;
+            std::fill(row, row + 320, std::uint8_t{7});
+            triangle_params = {{0, length, 5}, {ROW, ROW, ROW},
+                               {static_cast<std::uint8_t>(start), static_cast<std::uint8_t>(start + delta), 0}};
+            fill_shaded_triangle(GetParam());
+            const std::int32_t step = 256 * delta / length;
+            for (std::int32_t k = 0; k < length; ++k)
+                ASSERT_EQ(row[k], static_cast<std::uint8_t>((start * 256 + (k + 1) * step) >> 8))
+                    << "length " << length << ", difference " << delta << ", pixel " << k;
+            ASSERT_EQ(row[length], 7) << "length " << length << ", difference " << delta;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, FastFill, ::testing::Values(FillerForm::wide, FillerForm::narrow),
                          [](const ::testing::TestParamInfo<FillerForm>& info) {
                              return std::string(info.param == FillerForm::wide ? "wide" : "narrow");
