@@ -204,17 +204,23 @@ struct QuickSides {
     __m128i x, x_step, shade, shade_step;
 };
 
-[[gnu::target(FL_WIDE_TARGET)]] QuickSides quick_sides(std::uint8_t top, std::uint8_t middle, std::uint8_t bottom) {
+// Lane k of values picked by lane k of index.
+[[gnu::target(FL_WIDE_TARGET)]] __m128i pick(__m128i values, __m128i index) {
+    return _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(values), index));
+}
+
+[[gnu::target(FL_WIDE_TARGET)]] QuickSides quick_sides(std::uint32_t order) {
     const auto& t = triangle_params;
-    const auto vertex = [](const std::array<std::int32_t, 3>& v, std::uint8_t i) { return v[i]; };
-    const auto edge_ends = [&](const std::array<std::int32_t, 3>& v, bool to) {
-        return to ? _mm_setr_epi32(vertex(v, middle), vertex(v, bottom), vertex(v, bottom), 0)
-                  : _mm_setr_epi32(vertex(v, top), vertex(v, middle), vertex(v, top), 0);
-    };
-    const std::array<std::int32_t, 3> shades{t.tri_shade[0], t.tri_shade[1], t.tri_shade[2]};
-    const __m128i y0 = edge_ends(t.tri_y, false), y1 = edge_ends(t.tri_y, true);
-    const __m128i x0 = edge_ends(t.tri_x, false), x1 = edge_ends(t.tri_x, true);
-    const __m128i s0 = edge_ends(shades, false), s1 = edge_ends(shades, true);
+    // The vertices' values in lanes 0..2, picked for the sides' ends by the order's indices.
+    const __m128i sorted = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(order)));
+    const __m128i from = _mm_shuffle_epi32(sorted, _MM_SHUFFLE(0, 0, 1, 0));  // top, middle, top
+    const __m128i to = _mm_shuffle_epi32(sorted, _MM_SHUFFLE(2, 2, 2, 1));    // middle, bottom, bottom
+    const __m128i xs = _mm_setr_epi32(t.tri_x[0], t.tri_x[1], t.tri_x[2], 0);
+    const __m128i ys = _mm_setr_epi32(t.tri_y[0], t.tri_y[1], t.tri_y[2], 0);
+    const __m128i shades = _mm_setr_epi32(t.tri_shade[0], t.tri_shade[1], t.tri_shade[2], 0);
+    const __m128i y0 = pick(ys, from), y1 = pick(ys, to);
+    const __m128i x0 = pick(xs, from), x1 = pick(xs, to);
+    const __m128i s0 = pick(shades, from), s1 = pick(shades, to);
     const __m128i height = _mm_sub_epi32(y1, y0);
     // A flat edge steps by 0 (the reciprocal table's entry 0); it divides by 1 and is masked.
     const __mmask8 sloped = _mm_cmpneq_epi32_mask(height, _mm_setzero_si128());
@@ -405,7 +411,8 @@ void fill_sorted_quick(std::uint8_t top, std::uint8_t middle, std::uint8_t botto
                        std::int32_t split, std::int32_t end) {
 #if FL_WIDE_FILLER
     if constexpr (std::is_same_v<Spans, WideSpans>) {
-        fill_rows_wide<Clamp>(first, split, end, quick_sides(top, middle, bottom));
+        const std::uint32_t order = std::uint32_t{top} | std::uint32_t{middle} << 8 | std::uint32_t{bottom} << 16;
+        fill_rows_wide<Clamp>(first, split, end, quick_sides(order));
         return;
     }
 #endif
@@ -422,14 +429,17 @@ void fill_sorted_quick(std::uint8_t top, std::uint8_t middle, std::uint8_t botto
 template <class Spans>
 void fill_triangle() {
     const auto& t = triangle_params;
-    sort_triangle_vertices();
-    const std::uint8_t top = sorted_vertex[0];
-    const std::uint8_t middle = sorted_vertex[1];
-    const std::uint8_t bottom = sorted_vertex[2];
+    const std::uint32_t order = vertex_order(t.tri_y);
+    const auto top = static_cast<std::uint8_t>(order);
+    const auto middle = static_cast<std::uint8_t>(order >> 8);
+    const auto bottom = static_cast<std::uint8_t>(order >> 16);
+    sorted_vertex = {top, middle, bottom};
 
-    const std::int32_t top_y = t.tri_y[top];
-    const std::int32_t middle_y = t.tri_y[middle];
-    const std::int32_t bottom_y = t.tri_y[bottom];
+    // The rows from the rows alone, not through the order: the middle one is what the smallest and
+    // the largest leave of the sum.
+    const auto [top_y, bottom_y] = std::minmax({t.tri_y[0], t.tri_y[1], t.tri_y[2]});
+    const std::int32_t middle_y =
+        wrap_sub(wrap_sub(wrap_add(wrap_add(t.tri_y[0], t.tri_y[1]), t.tri_y[2]), top_y), bottom_y);
     const std::int32_t first = std::max(top_y, 0);
     if (first >= EDGE_ROWS || bottom_y < 0) return;
     std::int32_t end = std::min(bottom_y, EDGE_ROWS);
