@@ -299,15 +299,15 @@ template <bool Clamp>
         const __m256i quotient = divide_exactly(_mm256_slli_epi32(_mm256_abs_epi32(rise), 8),
                                                 _mm256_max_epi32(length, _mm256_set1_epi32(1)));
         const __m256i step = _mm256_sub_epi32(_mm256_xor_si256(quotient, sign), sign);
-        const __m256i offset = _mm256_add_epi32(_mm256_maskz_loadu_epi32(present, row_offset_table.data() + row),
-                                                _mm256_min_epi32(a, b));
+        // Rows past the last become empty spans at the buffer's start, so that all eight rows are
+        // drawn alike, with no branch on how many there are.
+        const __m256i offset = _mm256_maskz_add_epi32(present, _mm256_maskz_loadu_epi32(present, row_offset_table.data() + row),
+                                                      _mm256_min_epi32(a, b));
         _mm256_store_si256(reinterpret_cast<__m256i*>(offsets.data()), offset);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(lengths.data()), length);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lengths.data()), _mm256_maskz_mov_epi32(present, length));
         _mm256_store_si256(reinterpret_cast<__m256i*>(shades.data()), _mm256_slli_epi32(start_shade, 8));
         _mm256_store_si256(reinterpret_cast<__m256i*>(steps.data()), step);
-        const int count = std::min(end - row, 8);
-        for (int i = 0; i < count; ++i) {
-            const auto k = static_cast<std::size_t>(i);
+        for (std::size_t k = 0; k < 8; ++k) {
             std::uint8_t* pixel = pixels + offsets[k];
             std::uint32_t left = lengths[k];
             const __m256i pixel_step = _mm256_set1_epi16(static_cast<short>(steps[k]));
