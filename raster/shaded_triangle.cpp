@@ -158,8 +158,10 @@ using NarrowSpans = PlainSpans;
 #if FL_WIDE_FILLER
 // GCC 12's AVX-512 headers start many results from a self-initialised placeholder, which its
 // uninitialised-value check reports wherever they are inlined.
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #define FL_WIDE_TARGET "avx512f,avx512bw,avx512vl,avx512dq,bmi2"
 // Sixteen pixels from one vector of 16-bit lanes, lane k at shade + (k + 1) x step, their high bytes
 // stored through a mask of the span's length: a masked store touches no byte outside the mask, so
@@ -332,7 +334,9 @@ template <bool Clamp>
         rows = _mm256_add_epi32(rows, _mm256_set1_epi32(8));
     }
 }
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #endif
 
 // Both sides' 8.8 shades in one register, each in its own 32-bit half lifted by 2^31: over at most
