@@ -49,13 +49,11 @@ struct QuickSides {
     const __m128i sorted = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(order)));
     const __m128i from = _mm_shuffle_epi32(sorted, _MM_SHUFFLE(0, 0, 1, 0));  // top, middle, top
     const __m128i to = _mm_shuffle_epi32(sorted, _MM_SHUFFLE(2, 2, 2, 1));    // middle, bottom, bottom
-    // Sixteen bytes from each array's start, all within the parameters (lane 3, the next field's or
-    // the padding, is never picked).
-    static_assert(sizeof(TriangleParams) >= 28 && offsetof(TriangleParams, tri_y) == 12 &&
-                  offsetof(TriangleParams, tri_shade) == 24);
-    const __m128i xs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&t));
-    const __m128i ys = _mm_loadu_si128(reinterpret_cast<const __m128i*>(reinterpret_cast<const std::uint8_t*>(&t) + 12));
-    const __m128i shades = _mm_cvtepu8_epi32(_mm_srli_si128(ys, 12));
+    // Gathered one by one: the parameters have just been stored field by field, and a vector load
+    // across several of those stores would wait for them to reach the cache.
+    const __m128i xs = _mm_setr_epi32(t.tri_x[0], t.tri_x[1], t.tri_x[2], 0);
+    const __m128i ys = _mm_setr_epi32(t.tri_y[0], t.tri_y[1], t.tri_y[2], 0);
+    const __m128i shades = _mm_setr_epi32(t.tri_shade[0], t.tri_shade[1], t.tri_shade[2], 0);
     const __m128i y0 = pick(ys, from), y1 = pick(ys, to);
     const __m128i x0 = pick(xs, from), x1 = pick(xs, to);
     const __m128i s0 = pick(shades, from), s1 = pick(shades, to);
