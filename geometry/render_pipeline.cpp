@@ -26,11 +26,12 @@ void find_visible_faces() {
         const std::int32_t s = wrap_add(wrap_add(wrap_mul(b.face_normal_x[static_cast<std::size_t>(j)], b.vertex_cam_x[i0]),
                                                  wrap_mul(b.face_normal_y[static_cast<std::size_t>(j)], b.vertex_cam_y[i0])),
                                         wrap_mul(b.face_normal_z[static_cast<std::size_t>(j)], b.vertex_depth[i0]));
-        if (s < 0) continue;
+        // Copied in any case and kept by the count alone: about half the faces face away, in no
+        // order a branch could learn.
         const auto slot = static_cast<std::size_t>(3 * b.visible_count);
         std::copy_n(b.face_list.begin() + static_cast<std::ptrdiff_t>(face), 3,
                     b.visible_faces.begin() + static_cast<std::ptrdiff_t>(slot));
-        ++b.visible_count;
+        b.visible_count += s >= 0 ? 1 : 0;
     }
 }
 
@@ -93,6 +94,11 @@ void render_mesh() {
     compute_face_keys();
     sort_faces_by_key();
     const RenderBuffers& b = render_buffers;
+    // Each vertex's shade without the face's offset, once for all its faces: adding the offset to
+    // the byte wraps as adding it inside vertex_shade does.
+    std::array<std::uint8_t, MESH_MAX_VERTICES> shade;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(std::max(b.vertex_count, 0)); ++i)
+        shade[i] = vertex_shade(b.vertex_cam_x[i], b.vertex_cam_y[i], b.vertex_depth[i], 0);
     for (std::int32_t p = b.visible_count - 1; p >= 0; --p) {
         const std::int32_t k = b.draw_order[static_cast<std::size_t>(p)];
         // Parity of the position among the visible faces, not of the face in the mesh
@@ -102,7 +108,7 @@ void render_mesh() {
             const auto i = static_cast<std::size_t>(b.visible_faces[static_cast<std::size_t>(3 * k) + m]);
             triangle_params.tri_x[m] = b.vertex_screen_x[i];
             triangle_params.tri_y[m] = b.vertex_screen_y[i];
-            triangle_params.tri_shade[m] = vertex_shade(b.vertex_cam_x[i], b.vertex_cam_y[i], b.vertex_depth[i], offset);
+            triangle_params.tri_shade[m] = static_cast<std::uint8_t>(shade[i] + offset);
         }
         fill_shaded_triangle();
     }

@@ -1,10 +1,13 @@
 #include "geometry/scene_objects.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "geometry/mesh.h"
 #include "geometry/render_pipeline.h"
 #include "geometry/trig.h"
+#include "platform/cpu_clones.h"
 
 namespace fl {
 
@@ -37,6 +40,32 @@ void draw_object(const Mesh& mesh, MeshTurns turns, AngleSteps steps) {
 
 constexpr std::uint8_t QUARTER_TURN = 64;
 
+// The points (x >> shift, y >> shift, z >> shift) turned as MeshTurn turns them, into out_x, out_y,
+// out_z: a loop of whole-array operations the compiler makes vector code of, for AVX2 and the
+// baseline.
+FL_CPU_CLONES void turn_points(const MeshTurn& turn, std::size_t count, const std::int32_t* __restrict x,
+                               const std::int32_t* __restrict y, const std::int32_t* __restrict z, int shift,
+                               std::int32_t* __restrict out_x, std::int32_t* __restrict out_y,
+                               std::int32_t* __restrict out_z) {
+    const PairTurn about_z = turn.z, about_x = turn.x, about_y = turn.y;
+    if (turn.about_y) {
+        for (std::size_t i = 0; i < count; ++i) {
+            std::int32_t a = x[i] >> shift, b = y[i] >> shift, c = z[i] >> shift;
+            about_z.apply(a, b);
+            about_x.apply(b, c);
+            about_y.apply(c, a);
+            out_x[i] = a, out_y[i] = b, out_z[i] = c;
+        }
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            std::int32_t a = x[i] >> shift, b = y[i] >> shift, c = z[i] >> shift;
+            about_z.apply(a, b);
+            about_x.apply(b, c);
+            out_x[i] = a, out_y[i] = b, out_z[i] = c;
+        }
+    }
+}
+
 }  // namespace
 
 void transform_mesh(const Mesh& mesh, MeshTurns turns) {
@@ -45,25 +74,31 @@ void transform_mesh(const Mesh& mesh, MeshTurns turns) {
     b.face_count = mesh.face_count;
     MeshTurn turn;
     turn.about_y = turns == MeshTurns::z_x_y;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(mesh.vertex_count); ++i) {
-        Point3 p{mesh.x[i] >> MESH_COORD_SHIFT, mesh.y[i] >> MESH_COORD_SHIFT, mesh.z[i] >> MESH_COORD_SHIFT};
-        turn.apply(p);
+    const auto vertices = static_cast<std::size_t>(std::max(mesh.vertex_count, 0));
+    const auto faces = static_cast<std::size_t>(std::max(mesh.face_count, 0));
+    // The turned z waits in vertex_depth for its projection, which makes the depth of it.
+    turn_points(turn, vertices, mesh.x.data(), mesh.y.data(), mesh.z.data(), MESH_COORD_SHIFT, b.vertex_cam_x.data(),
+                b.vertex_cam_y.data(), b.vertex_depth.data());
+    // Projected here rather than through project_point; the shared point and results are left as
+    // the point-by-point way leaves them.
+    Point3 p;
+    Projection q;
+    for (std::size_t i = 0; i < vertices; ++i) {
+        p = {b.vertex_cam_x[i], b.vertex_cam_y[i], b.vertex_depth[i]};
+        q = project(p);
+        b.vertex_screen_x[i] = q.screen_x;
+        b.vertex_screen_y[i] = q.screen_y;
+        b.vertex_depth[i] = q.depth;
+    }
+    if (vertices > 0) {
+        screen_x = q.screen_x;
+        screen_y = q.screen_y;
+        depth = q.depth;
         work_point = p;
-        project_point();
-        b.vertex_screen_x[i] = screen_x;
-        b.vertex_cam_x[i] = p.x;
-        b.vertex_screen_y[i] = screen_y;
-        b.vertex_cam_y[i] = p.y;
-        b.vertex_depth[i] = depth;
     }
-    for (std::size_t j = 0; j < static_cast<std::size_t>(mesh.face_count); ++j) {
-        Point3 p{mesh.normal_x[j], mesh.normal_y[j], mesh.normal_z[j]};
-        turn.apply(p);
-        work_point = p;  // left as the turns one at a time leave it
-        b.face_normal_x[j] = p.x;
-        b.face_normal_y[j] = p.y;
-        b.face_normal_z[j] = p.z;
-    }
+    turn_points(turn, faces, mesh.normal_x.data(), mesh.normal_y.data(), mesh.normal_z.data(), 0, b.face_normal_x.data(),
+                b.face_normal_y.data(), b.face_normal_z.data());
+    if (faces > 0) work_point = {b.face_normal_x[faces - 1], b.face_normal_y[faces - 1], b.face_normal_z[faces - 1]};
 }
 
 void draw_mesh_1() { draw_object(mesh_1, MeshTurns::z_x_y, {4, 2, 3}); }

@@ -45,12 +45,6 @@ constexpr auto SIN_VALUES = make_sin_table();
 static_assert(SIN_VALUES[1] == 50 && SIN_VALUES[3] == 151 && SIN_VALUES[48] == 1892);
 static_assert(SIN_VALUES[64] == 2048 && SIN_VALUES[128] == 0 && SIN_VALUES[255] == -50);
 
-// (v << 8) / d truncating towards zero; the dividend is the 32-bit product, sign-extended.
-std::int32_t perspective_divide(std::int32_t v, std::int32_t divisor) {
-    const std::int64_t dividend = wrap_mul(v, std::int32_t{1} << PROJECTION_SHIFT);
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(dividend / divisor)));
-}
-
 }  // namespace
 
 const std::array<std::int32_t, 256> sin_table = SIN_VALUES;
@@ -72,17 +66,10 @@ void rotate_y() { PairTurn(angle_y).apply(work_point.z, work_point.x); }
 void rotate_z() { PairTurn(angle_z).apply(work_point.x, work_point.y); }
 
 void project_point() {
-    depth = wrap_add(work_point.z, camera_offset.z.load());
-    std::int32_t divisor = wrap_add(depth, VIEW_DISTANCE);
-    if (divisor == 0) divisor = 1;
-    // The extra 1 for non-negative coordinates makes each column a band of equal width around 0;
-    // the view axis lands on column 161, row 101, kept on purpose (docs/fidelity.md).
-    const std::int32_t lift_x = work_point.x >= 0 ? 1 : 0;
-    const std::int32_t lift_y = work_point.y >= 0 ? 1 : 0;
-    screen_x = wrap_add(wrap_add(perspective_divide(work_point.x, divisor), camera_offset.x.load()),
-                        SCREEN_CENTRE_X + lift_x);
-    screen_y = wrap_add(wrap_add(perspective_divide(work_point.y, divisor), camera_offset.y.load()),
-                        SCREEN_CENTRE_Y + lift_y);
+    const Projection q = project(work_point);
+    screen_x = q.screen_x;
+    screen_y = q.screen_y;
+    depth = q.depth;
 }
 
 }  // namespace fl

@@ -53,6 +53,34 @@ struct PairTurn {
     }
 };
 
+// (v << 8) / d truncating towards zero, the dividend being the wrapped 32-bit product. The quotient
+// of two 32-bit numbers fits 32 bits but for -2^31 / -1, whose 2^31 wraps round to -2^31: the
+// negation, wrapped, gives the same.
+inline std::int32_t perspective_divide(std::int32_t v, std::int32_t divisor) {
+    const std::int32_t dividend = wrap_mul(v, std::int32_t{1} << PROJECTION_SHIFT);
+    if (divisor == -1) return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(dividend));
+    return dividend / divisor;
+}
+
+struct Projection {
+    std::int32_t screen_x = 0, screen_y = 0, depth = 0;
+};
+
+// What project_point makes of the point p.
+inline Projection project(const Point3& p) {
+    Projection q;
+    q.depth = wrap_add(p.z, camera_offset.z.load());
+    std::int32_t divisor = wrap_add(q.depth, VIEW_DISTANCE);
+    if (divisor == 0) divisor = 1;
+    // The extra 1 for non-negative coordinates makes each column a band of equal width around 0;
+    // the view axis lands on column 161, row 101, kept on purpose (docs/fidelity.md).
+    const std::int32_t lift_x = p.x >= 0 ? 1 : 0;
+    const std::int32_t lift_y = p.y >= 0 ? 1 : 0;
+    q.screen_x = wrap_add(wrap_add(perspective_divide(p.x, divisor), camera_offset.x.load()), SCREEN_CENTRE_X + lift_x);
+    q.screen_y = wrap_add(wrap_add(perspective_divide(p.y, divisor), camera_offset.y.load()), SCREEN_CENTRE_Y + lift_y);
+    return q;
+}
+
 // Each turns work_point about one axis by its angle.
 void rotate_x();
 void rotate_y();

@@ -1,6 +1,5 @@
 #include "raster/edge_walker.h"
 
-#include <utility>
 
 namespace fl {
 
@@ -14,13 +13,9 @@ std::int32_t edge_x0 = 0, edge_y0 = 0, edge_x1 = 0, edge_y1 = 0;
 std::uint8_t edge_shade0 = 0, edge_shade1 = 0;
 
 void sort_triangle_vertices() {
-    const auto& y = triangle_params.tri_y;
-    std::array<std::uint8_t, 3> order{0, 1, 2};
-    // Insertion sort that moves a vertex only past strictly lower rows keeps equal rows in index order.
-    for (std::size_t i = 1; i < 3; ++i) {
-        for (std::size_t j = i; j > 0 && y[order[j]] < y[order[j - 1]]; --j) std::swap(order[j], order[j - 1]);
-    }
-    sorted_vertex = order;
+    const std::uint32_t order = vertex_order(triangle_params.tri_y);
+    sorted_vertex = {static_cast<std::uint8_t>(order), static_cast<std::uint8_t>(order >> 8),
+                     static_cast<std::uint8_t>(order >> 16)};
 }
 
 void walk_shaded_edge(EdgeX& side_x, EdgeShade& side_shade) {

@@ -87,6 +87,17 @@ struct EdgeWalk {
     }
 };
 
+// The order sort_triangle_vertices leaves in sorted_vertex, as bytes 0..2 of a word. Each vertex's
+// place is the number of vertices before it: those on strictly lower rows, and those of a lower
+// index on the same row, which keeps equal rows in index order. Counted rather than sorted so that
+// no branch has to guess the rows' order, which changes from triangle to triangle; built in a
+// register (vertex 0 where the bytes stay 0), as stores of single bytes would be read back whole.
+inline std::uint32_t vertex_order(const std::array<std::int32_t, 3>& y) {
+    const int one_before_zero = y[1] < y[0], two_before_zero = y[2] < y[0], two_before_one = y[2] < y[1];
+    const auto place = [](int before) { return static_cast<unsigned>(8 * before); };
+    return (1u << place(1 - one_before_zero + two_before_one)) | (2u << place(2 - two_before_zero - two_before_one));
+}
+
 // Orders the vertices by ascending tri_y; equal rows keep their index order.
 void sort_triangle_vertices();
 // Walks the edge (edge_x0, edge_y0) -> (edge_x1, edge_y1) into one side's tables, covering rows

@@ -2,88 +2,67 @@
 
 #include <algorithm>
 #include <array>
-#if defined(__SSE2__) && defined(__x86_64__)
-#include <emmintrin.h>
-#endif
+#include <cstdint>
+#include <type_traits>
 
+#include "raster/span_forms.h"
 #include "raster/span_step.h"
+#include "raster/wide_rows.h"
 #include "screen/frame_buffer.h"
 
 namespace fl {
 
 namespace {
 
-EdgeWalk walk(std::uint8_t from, std::uint8_t to) {
+using namespace filler;
+
+// One side of the triangle at the first of its rows that the filler draws, and its steps.
+struct Side {
+    std::int64_t x = 0;  // 8.8
+    std::int64_t x_step = 0;
+    std::uint16_t shade = 0;  // 8.8, wrapping at 256
+    std::uint16_t shade_step = 0;
+};
+
+Side side_of(const EdgeWalk& walk) { return {walk.x, walk.x_step, walk.shade, walk.shade_step}; }
+
+Side walk(std::uint8_t from, std::uint8_t to) {
     const auto& t = triangle_params;
-    return EdgeWalk(t.tri_x[from], t.tri_y[from], t.tri_shade[from], t.tri_x[to], t.tri_y[to], t.tri_shade[to]);
+    return side_of(EdgeWalk(t.tri_x[from], t.tri_y[from], t.tri_shade[from], t.tri_x[to], t.tri_y[to], t.tri_shade[to]));
 }
 
-// Pixel k of a span gets the 8.8 shade after k + 1 steps, wrapping at 256; a plain running sum.
-void fill_span_plain(std::uint8_t* pixel, std::uint32_t length, std::uint16_t shade, std::uint16_t step) {
-    for (std::uint32_t k = 0; k < length; ++k) {
-        shade = static_cast<std::uint16_t>(shade + step);
-        pixel[k] = static_cast<std::uint8_t>(shade >> 8);
-    }
+// A side whose 8.8 x lies within +-2^30 as one number: x in the upper half, the 8.8 shade in the
+// lower. Over the rows a side bounds its shade stays between its ends' (the step is truncated), so
+// the lower half never leaves 0..65535 and adding the packed step (x step x 2^32 + shade step)
+// moves each half by its own step.
+struct PackedSide {
+    std::int64_t value = 0;
+    std::int64_t step = 0;
+};
+
+constexpr std::int64_t HALF = std::int64_t{1} << 32;
+
+std::int64_t packed_x(std::int64_t value) { return value >> 32; }
+std::int32_t packed_shade_byte(std::int64_t value) { return static_cast<std::uint8_t>(value >> 8); }
+
+// The same walk as EdgeWalk for a triangle at most RECIPROCAL_MAX_DIVISOR rows tall whose bottom row
+// is on or below row 1, and whose columns lie within 32767 of each other and within +-2^22 of 0: no
+// difference wraps, every height is a divisor of the reciprocal table (whose entry 0 gives the flat
+// edge's step of 0) and every scaled difference a dividend, and at the side's first row on the
+// screen it has taken at most as many steps as the edge has rows.
+PackedSide quick_walk(std::uint8_t from, std::uint8_t to) {
+    const auto& t = triangle_params;
+    const std::int32_t y0 = t.tri_y[from];
+    const auto height = static_cast<std::uint32_t>(t.tri_y[to] - y0);
+    const std::int32_t x_step = divide_by_reciprocal((t.tri_x[to] - t.tri_x[from]) * 256, height);
+    const std::int32_t shade_step =
+        divide_by_reciprocal((std::int32_t{t.tri_shade[to]} - std::int32_t{t.tri_shade[from]}) * 256, height);
+    const std::int64_t steps = std::max(y0, 0) - y0 + 1;
+    const std::int64_t x = std::int64_t{t.tri_x[from]} * 256 + steps * x_step;
+    const std::int64_t shade = (std::int64_t{t.tri_shade[from]} << 8) + steps * shade_step;
+    return {x * HALF + shade, std::int64_t{x_step} * HALF + shade_step};
 }
 
-#if defined(__SSE2__) && defined(__x86_64__)
-// Sixteen bytes of which the first n are all ones: loaded from SPAN_MASK_BYTES + 16 - n.
-alignas(32) constexpr std::array<std::uint8_t, 32> SPAN_MASK_BYTES = {
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-
-// The same sixteen pixels at a time: lane k of two 16-bit vectors holds shade + (k + 1) x step,
-// which wraps as the running sum does. Spans of up to 16 pixels (nearly all of the show's) take no
-// branch on their length: the last group is merged into the bytes already there through a mask, so
-// the columns past the span keep their value. It reads and writes up to 16 bytes from the span's
-// start or its last group, which must lie in the buffer.
-void fill_span_groups(std::uint8_t* pixel, std::uint32_t length, std::uint16_t shade, std::uint16_t step) {
-    const __m128i steps = _mm_set1_epi16(static_cast<short>(step));
-    __m128i lanes = _mm_add_epi16(_mm_set1_epi16(static_cast<short>(shade)),
-                                  _mm_mullo_epi16(steps, _mm_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8)));
-    __m128i upper_lanes = _mm_add_epi16(lanes, _mm_slli_epi16(steps, 3));
-    const auto bytes_of = [](__m128i low, __m128i high) {
-        return _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8));
-    };
-    if (length > 16) {
-        const __m128i double_step = _mm_slli_epi16(steps, 4);
-        do {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), bytes_of(lanes, upper_lanes));
-            lanes = _mm_add_epi16(lanes, double_step);
-            upper_lanes = _mm_add_epi16(upper_lanes, double_step);
-            pixel += 16;
-            length -= 16;
-        } while (length > 16);
-    }
-    const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(SPAN_MASK_BYTES.data() + 16 - length));
-    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel));
-    const __m128i merged = _mm_or_si128(_mm_and_si128(mask, bytes_of(lanes, upper_lanes)), _mm_andnot_si128(mask, old));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), merged);
-}
-#endif
-
-// The span of one row between the middle side at (a, shade_a) and the long side at (b, shade_b),
-// drawn from the smaller column; the larger column is left out (docs/fidelity.md).
-void fill_span(std::int64_t row, std::int32_t a, std::uint8_t shade_a, std::int32_t b, std::uint8_t shade_b) {
-    if (a == b) return;
-    const bool mid_first = b >= a;
-    const std::int32_t start = mid_first ? a : b;
-    const auto length = static_cast<std::uint32_t>(mid_first ? b - a : a - b);
-    const std::uint8_t start_shade = mid_first ? shade_a : shade_b;
-    const std::uint8_t end_shade = mid_first ? shade_b : shade_a;
-    const std::uint32_t offset = row_offset_table[static_cast<std::size_t>(row)] + static_cast<std::uint32_t>(start);
-    std::uint8_t* pixel = back_buffer.data() + offset;
-    // One step of the whole difference lands on the end shade, so a one-pixel span takes the end
-    // shade with no case of its own.
-    const auto step = static_cast<std::uint16_t>(span_step(std::int32_t{end_shade} - std::int32_t{start_shade}, length));
-    const auto shade = static_cast<std::uint16_t>(start_shade << 8);
-#if defined(__SSE2__) && defined(__x86_64__)
-    if (offset + length + 16 <= BACK_BUFFER_SIZE) {
-        fill_span_groups(pixel, length, shade, step);
-        return;
-    }
-#endif
-    fill_span_plain(pixel, length, shade, step);
-}
 
 // Both sides' 8.8 shades in one register, each in its own 32-bit half lifted by 2^31: over at most
 // 200 rows of steps below 2^16 a half stays far inside its 32 bits, so adding both steps as one
@@ -105,7 +84,8 @@ std::uint8_t long_shade_byte(std::uint64_t shades) { return static_cast<std::uin
 
 // Rows first .. end - 1 between one part of the middle side and the long side. The walks are
 // stepped in locals, which the pixel stores cannot reach, so that they stay in registers.
-void fill_rows(std::int64_t first, std::int64_t end, const EdgeWalk& mid, EdgeWalk& long_side) {
+template <class Spans>
+void fill_rows(std::int64_t first, std::int64_t end, const Side& mid, Side& long_side) {
     std::int64_t mid_x = mid.x, long_x = long_side.x;
     const std::int64_t mid_x_step = mid.x_step, long_x_step = long_side.x_step;
     std::uint64_t shades = pack_shades(mid.shade, long_side.shade);
@@ -114,7 +94,8 @@ void fill_rows(std::int64_t first, std::int64_t end, const EdgeWalk& mid, EdgeWa
         return static_cast<std::int32_t>(std::clamp<std::int64_t>(x >> 8, 0, SCREEN_RIGHT_COLUMN));
     };
     for (std::int64_t row = first; row < end; ++row) {
-        fill_span(row, column(mid_x), mid_shade_byte(shades), column(long_x), long_shade_byte(shades));
+        std::uint8_t* const row_pixels = back_buffer.data() + row_offset_table[static_cast<std::size_t>(row)];
+        Spans::fill(span_between(row_pixels, column(mid_x), mid_shade_byte(shades), column(long_x), long_shade_byte(shades)));
         mid_x += mid_x_step;
         long_x += long_x_step;
         shades += shade_steps;
@@ -123,22 +104,71 @@ void fill_rows(std::int64_t first, std::int64_t end, const EdgeWalk& mid, EdgeWa
     long_side.shade = static_cast<std::uint16_t>(shades >> 32);
 }
 
-}  // namespace
+// fill_rows for packed sides, row by row through the row offsets.
+template <class Spans, bool Clamp>
+void fill_quick_rows(std::int64_t first, std::int64_t end, const PackedSide& mid, PackedSide& long_side) {
+    std::int64_t mid_value = mid.value, long_value = long_side.value;
+    const std::int64_t mid_step = mid.step, long_step = long_side.step;
+    const auto column = [](std::int64_t value) {
+        const std::int64_t x = packed_x(value) >> 8;
+        if constexpr (Clamp) return static_cast<std::int32_t>(std::clamp<std::int64_t>(x, 0, SCREEN_RIGHT_COLUMN));
+        return static_cast<std::int32_t>(x);
+    };
+    std::uint8_t* const pixels = back_buffer.data();
+    const std::uint32_t* const stop = row_offset_table.data() + end;
+    for (const std::uint32_t* offset = row_offset_table.data() + first; offset < stop; ++offset) {
+        Spans::fill(span_between(pixels + *offset, column(mid_value), packed_shade_byte(mid_value), column(long_value),
+                                 packed_shade_byte(long_value)));
+        mid_value += mid_step;
+        long_value += long_step;
+    }
+    long_side.value = long_value;
+}
+
+// The rows of the sorted triangle: above the middle vertex's row the middle side is the upper
+// edge, from that row on the lower one.
+template <class Spans>
+void fill_sorted(std::uint8_t top, std::uint8_t middle, std::uint8_t bottom, std::int32_t first, std::int32_t split,
+                 std::int32_t end) {
+    Side long_side = walk(top, bottom);
+    if (first < split) fill_rows<Spans>(first, split, walk(top, middle), long_side);
+    fill_rows<Spans>(split, end, walk(middle, bottom), long_side);
+}
+
+template <class Spans, bool Clamp>
+void fill_sorted_quick(std::uint8_t top, std::uint8_t middle, std::uint8_t bottom, std::int32_t first,
+                       std::int32_t split, std::int32_t end) {
+#if FL_WIDE_FILLER
+    if constexpr (std::is_same_v<Spans, WideSpans>) {
+        const std::uint32_t order = std::uint32_t{top} | std::uint32_t{middle} << 8 | std::uint32_t{bottom} << 16;
+        fill_rows_wide<Clamp>(first, split, end, quick_sides(order));
+        return;
+    }
+#endif
+    PackedSide long_side = quick_walk(top, bottom);
+    if (first < split) fill_quick_rows<Spans, Clamp>(first, split, quick_walk(top, middle), long_side);
+    fill_quick_rows<Spans, Clamp>(split, end, quick_walk(middle, bottom), long_side);
+}
 
 // The three sides are walked alongside the rows they bound, with the same stepping as
 // walk_shaded_edge, rather than through the side tables: each row reads the values the tables
 // would hold. Above the middle vertex's row the middle side is the upper edge, from that row on the
 // lower one (which also takes the middle row when the upper edge is flat); both walks and the long
 // side start at their first row on the screen, which is where the rows below begin.
-void fill_shaded_triangle() {
-    sort_triangle_vertices();
-    const std::uint8_t top = sorted_vertex[0];
-    const std::uint8_t middle = sorted_vertex[1];
-    const std::uint8_t bottom = sorted_vertex[2];
+template <class Spans>
+void fill_triangle() {
+    const auto& t = triangle_params;
+    const std::uint32_t order = vertex_order(t.tri_y);
+    const auto top = static_cast<std::uint8_t>(order);
+    const auto middle = static_cast<std::uint8_t>(order >> 8);
+    const auto bottom = static_cast<std::uint8_t>(order >> 16);
+    sorted_vertex = {top, middle, bottom};
 
-    const std::int32_t top_y = triangle_params.tri_y[top];
-    const std::int32_t middle_y = triangle_params.tri_y[middle];
-    const std::int32_t bottom_y = triangle_params.tri_y[bottom];
+    // The rows from the rows alone, not through the order: the middle one is what the smallest and
+    // the largest leave of the sum.
+    const auto [top_y, bottom_y] = std::minmax({t.tri_y[0], t.tri_y[1], t.tri_y[2]});
+    const std::int32_t middle_y =
+        wrap_sub(wrap_sub(wrap_add(wrap_add(t.tri_y[0], t.tri_y[1]), t.tri_y[2]), top_y), bottom_y);
     const std::int32_t first = std::max(top_y, 0);
     if (first >= EDGE_ROWS || bottom_y < 0) return;
     std::int32_t end = std::min(bottom_y, EDGE_ROWS);
@@ -148,13 +178,62 @@ void fill_shaded_triangle() {
         if (top_y != bottom_y) return;
         end = first + 1;
     }
-
-    EdgeWalk long_side = walk(top, bottom);
     const std::int32_t split = std::clamp(middle_y, first, end);
-    if (first < split) {
-        fill_rows(first, split, walk(top, middle), long_side);
+
+    const auto [low_x, high_x] = std::minmax({t.tri_x[0], t.tri_x[1], t.tri_x[2]});
+    constexpr std::int32_t QUICK_REACH = 1 << 22;
+    const bool quick = std::int64_t{bottom_y} - top_y <= std::int64_t{RECIPROCAL_MAX_DIVISOR} &&
+                       std::int64_t{high_x} - low_x <= 32767 && low_x > -QUICK_REACH && high_x < QUICK_REACH;
+    // Unclamped: every column of the triangle is on the screen, and with it every column of its
+    // sides (a truncated step never carries a side past its end).
+    if (!quick) [[unlikely]]
+        fill_sorted<Spans>(top, middle, bottom, first, split, end);
+    else if (low_x >= 0 && high_x <= SCREEN_RIGHT_COLUMN) [[likely]]
+        fill_sorted_quick<Spans, false>(top, middle, bottom, first, split, end);
+    else
+        fill_sorted_quick<Spans, true>(top, middle, bottom, first, split, end);
+}
+
+void fill_narrow() { fill_triangle<NarrowSpans>(); }
+
+#if FL_WIDE_FILLER
+// Everything inlined, so that the spans' code is built for the wide target.
+[[gnu::flatten, gnu::target(FL_WIDE_TARGET)]] void fill_wide() { fill_triangle<WideSpans>(); }
+
+bool wide_in_processor() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("bmi2");
+}
+// Read during start-up; a triangle filled before that takes the narrow form, which draws the same.
+const bool wide_present = wide_in_processor();
+#else
+constexpr bool wide_present = false;
+#endif
+
+}  // namespace
+
+bool filler_form_available(FillerForm form) { return form == FillerForm::narrow || wide_present; }
+
+void fill_shaded_triangle(FillerForm form) {
+#if FL_WIDE_FILLER
+    if (form == FillerForm::wide) {
+        fill_wide();
+        return;
     }
-    fill_rows(split, end, walk(middle, bottom), long_side);
+#endif
+    (void)form;
+    fill_narrow();
+}
+
+void fill_shaded_triangle() {
+#if FL_WIDE_FILLER
+    if (wide_present) {
+        fill_wide();
+        return;
+    }
+#endif
+    fill_narrow();
 }
 
 }  // namespace fl

@@ -9,4 +9,10 @@ namespace fl {
 // row and each span's larger column are left out.
 void fill_shaded_triangle();
 
+// The filler's forms: wide for processors with AVX-512 (BW and VL) and BMI2, narrow for any.
+// fill_shaded_triangle takes the wide one where the processor has it; both draw the same.
+enum class FillerForm { wide, narrow };
+bool filler_form_available(FillerForm form);
+void fill_shaded_triangle(FillerForm form);
+
 }  // namespace fl

@@ -25,20 +25,30 @@ inline constexpr auto RECIPROCALS = make_reciprocals();
 
 }  // namespace reciprocal_detail
 
-// n / d truncating towards zero, for |n| <= RECIPROCAL_MAX_DIVIDEND and d in 1..RECIPROCAL_MAX_DIVISOR.
-// The sign is taken off and put back with a mask rather than a branch: the shades' differences
-// change sign from span to span too often for a branch to be guessed well.
-constexpr std::int32_t divide_by_reciprocal(std::int32_t n, std::uint32_t d) {
-    const auto sign = static_cast<std::uint32_t>(n >> 31);  // all ones for a negative n
-    const std::uint32_t magnitude = (static_cast<std::uint32_t>(n) ^ sign) - sign;
+// n / d as below, for n given as its magnitude (at most RECIPROCAL_MAX_DIVIDEND) and a mask of all
+// ones when it is negative.
+constexpr std::int32_t divide_magnitude_by_reciprocal(std::uint32_t magnitude, std::uint32_t sign, std::uint32_t d) {
     const auto quotient =
         static_cast<std::uint32_t>((std::uint64_t{magnitude} * reciprocal_detail::RECIPROCALS[d]) >> 32);
     return static_cast<std::int32_t>((quotient ^ sign) - sign);
 }
 
+// n / d truncating towards zero, for |n| <= RECIPROCAL_MAX_DIVIDEND and d in 1..RECIPROCAL_MAX_DIVISOR.
+// The sign is taken off and put back with a mask rather than a branch: the shades' differences
+// change sign from span to span too often for a branch to be guessed well.
+constexpr std::int32_t divide_by_reciprocal(std::int32_t n, std::uint32_t d) {
+    const auto sign = static_cast<std::uint32_t>(n >> 31);  // all ones for a negative n
+    return divide_magnitude_by_reciprocal((static_cast<std::uint32_t>(n) ^ sign) - sign, sign, d);
+}
+
 // (256 x delta) / length for a span: delta = end shade - start shade (-255..255), length 1..319.
 constexpr std::int32_t span_step(std::int32_t delta, std::uint32_t length) {
     return divide_by_reciprocal(256 * delta, length);
+}
+
+// span_step of a delta given as its magnitude (0..255) and a mask of all ones when it is negative.
+constexpr std::int32_t span_step_of_magnitude(std::uint32_t magnitude, std::uint32_t sign, std::uint32_t length) {
+    return divide_magnitude_by_reciprocal(256 * magnitude, sign, length);
 }
 
 }  // namespace fl

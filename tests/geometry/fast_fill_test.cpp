@@ -87,7 +87,10 @@ struct PlainFiller {
     }
 };
 
-TEST(FastFill, MatchesPlainFillOnRandomTriangles) {
+class FastFill : public ::testing::TestWithParam<FillerForm> {};
+
+TEST_P(FastFill, MatchesPlainFillOnRandomTriangles) {
+    if (!filler_form_available(GetParam())) GTEST_SKIP() << "this processor lacks the form's instructions";
     build_row_offset_table();
     std::mt19937 random(1234);
     auto uniform = [&](std::int32_t lo, std::int32_t hi) { return std::uniform_int_distribution<std::int32_t>(lo, hi)(random); };
@@ -95,9 +98,18 @@ TEST(FastFill, MatchesPlainFillOnRandomTriangles) {
     std::generate(expected.begin(), expected.end(), [&] { return static_cast<std::uint8_t>(uniform(0, 255)); });
     std::copy(expected.begin(), expected.end(), back_buffer.begin());
     PlainFiller plain;
+    // Either side of each bound of the quick set-up (rows 319 / 320 apart, columns 32767 / 32768
+    // apart) and of the unclamped rows (columns 0 and 319 reached, or one past).
+    const TriangleParams bounds[] = {
+        {{10, 300, 150}, {-119, 50, 200}, {64, 200, 90}},      {{10, 300, 150}, {-120, 50, 200}, {64, 200, 90}},
+        {{-16000, 16767, 100}, {10, 60, 150}, {64, 127, 80}}, {{-16000, 16768, 100}, {10, 60, 150}, {64, 127, 80}},
+        {{0, 319, 0}, {0, 100, 199}, {200, 64, 130}},          {{-1, 319, 0}, {0, 100, 199}, {200, 64, 130}},
+        {{0, 320, 0}, {180, 190, 199}, {200, 64, 130}},        {{319, 0, 300}, {195, 199, 199}, {10, 250, 64}},
+    };
     for (int n = 0; n < 20000; ++n) {
         TriangleParams t;
-        // Mostly small triangles like the meshes', some across the screen, some far beyond its edges.
+        // After the bounds: mostly small triangles like the meshes', some across the screen, some
+        // far beyond its edges.
         const int kind = uniform(0, 9);
         const std::int32_t reach = kind < 7 ? 24 : kind < 9 ? 400 : 40000;
         const std::int32_t cx = uniform(-20, 340), cy = uniform(-20, 220);
@@ -108,14 +120,43 @@ TEST(FastFill, MatchesPlainFillOnRandomTriangles) {
         }
         if (kind == 0) t.tri_shade = {t.tri_shade[0], t.tri_shade[0], t.tri_shade[0]};
         if (kind == 1) t.tri_y[1] = t.tri_y[0];
+        if (n < static_cast<int>(std::size(bounds))) t = bounds[n];
         triangle_params = t;
-        fill_shaded_triangle();
+        fill_shaded_triangle(GetParam());
         plain.fill(t, expected);
         ASSERT_TRUE(std::equal(expected.begin(), expected.end(), back_buffer.begin()))
             << "triangle " << n << ": (" << t.tri_x[0] << "," << t.tri_y[0] << ") (" << t.tri_x[1] << ","
             << t.tri_y[1] << ") (" << t.tri_x[2] << "," << t.tri_y[2] << ")";
     }
 }
+
+// Every span length with every shade difference, each as the one row of a flat triangle (whose span
+// runs from vertex 0 to vertex 1), against the running sum of the truncated step.
+TEST_P(FastFill, EveryLengthAndShadeDifference) {
+    if (!filler_form_available(GetParam())) GTEST_SKIP() << "this processor lacks the form's instructions";
+    build_row_offset_table();
+    constexpr std::int32_t ROW = 57;
+    std::uint8_t* const row = back_buffer.data() + ROW * 320;
+    for (std::int32_t length = 1; length <= 319; ++length) {
+        for (std::int32_t delta = -255; delta <= 255; ++delta) {
+            const std::int32_t start = delta < 0 ? 255 : 0;
+            std::fill(row, row + 320, std::uint8_t{7});
+            triangle_params = {{0, length, 5}, {ROW, ROW, ROW},
+                               {static_cast<std::uint8_t>(start), static_cast<std::uint8_t>(start + delta), 0}};
+            fill_shaded_triangle(GetParam());
+            const std::int32_t step = 256 * delta / length;
+            for (std::int32_t k = 0; k < length; ++k)
+                ASSERT_EQ(row[k], static_cast<std::uint8_t>((start * 256 + (k + 1) * step) >> 8))
+                    << "length " << length << ", difference " << delta << ", pixel " << k;
+            ASSERT_EQ(row[length], 7) << "length " << length << ", difference " << delta;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, FastFill, ::testing::Values(FillerForm::wide, FillerForm::narrow),
+                         [](const ::testing::TestParamInfo<FillerForm>& info) {
+                             return std::string(info.param == FillerForm::wide ? "wide" : "narrow");
+                         });
 
 }  // namespace
 }  // namespace fl

@@ -92,6 +92,8 @@ TEST_F(TrigState, Projection) {
         {{0, 5, 100}, 0, 0, -700, 161, 1381, -600},
         // behind the eye the negative divisor is used as it is
         {{7, 0, -601}, 0, 0, 0, 160 - 1792 + 1, 101, -601},
+        // -2^31 / -1: the quotient 2^31 wraps round to -2^31
+        {{-8388608, 0, -601}, 0, 0, 0, INT32_MIN + 160, 101, -601},
     };
     for (const Case& c : cases) {
         work_point = c.point;
