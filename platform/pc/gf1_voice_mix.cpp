@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/cpu_clones.h"
+
 namespace fl::pc::gf1 {
 
 namespace {
@@ -26,6 +28,7 @@ void weigh_block(const std::int32_t* pair, const std::int32_t* fraction, float g
 
 }  // namespace
 
+FL_CPU_CLONES
 std::uint32_t mix_steady_run(const std::uint8_t* memory, std::uint32_t position, std::uint32_t frequency,
                              float gain_left, float gain_right, float* left, float* right, std::size_t count) {
     // The byte reads cannot be vector loads, so they go first, a block at a time, into small arrays;
