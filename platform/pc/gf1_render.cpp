@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "platform/host.h"
 #include "platform/pc/gf1_card.h"
+#include "platform/pc/gf1_resample.h"
 #include "platform/pc/gf1_voice_mix.h"
 
 namespace fl::pc::gf1 {
@@ -165,14 +167,23 @@ void Card::mix(std::size_t count, std::uint64_t first_time) {
     }
     const bool audible = running && (reset_ & RESET_DAC_ON) && !(mix_control_ & MIX_LINE_OUT_OFF);
     const std::uint64_t step = sample_step();
-    for (std::size_t i = 0; i < count; ++i) {
-        output_.push_back({audible ? mix_left_[i] : 0.0F, audible ? mix_right_[i] : 0.0F, first_time + i * step});
+    const std::size_t at = output_times_.size();
+    output_times_.resize(at + count);
+    std::uint64_t* const times = output_times_.data() + at;
+    for (std::size_t i = 0; i < count; ++i) times[i] = first_time + i * step;
+    output_sides_.resize(2 * (at + count));  // new sides are 0, what an inaudible card gives
+    if (audible) {
+        float* const sides = output_sides_.data() + 2 * at;
+        for (std::size_t i = 0; i < count; ++i) {
+            sides[2 * i] = mix_left_[i];
+            sides[2 * i + 1] = mix_right_[i];
+        }
     }
 }
 
 void Card::produce(std::unique_lock<std::mutex>& lock, std::uint64_t until) {
     const std::uint64_t step = sample_step();
-    const std::uint64_t last = output_.back().time;
+    const std::uint64_t last = newest_output_time();
     std::uint64_t count = until >= last ? (until - last) / step + 1 : 1;
     count = std::min<std::uint64_t>(count, MAX_CHUNK);
     if (timer1_running_) {
@@ -189,19 +200,20 @@ void Card::produce(std::unique_lock<std::mutex>& lock, std::uint64_t until) {
 // host clock and the output grid exactly as the sample loop below would, and add nothing.
 bool Card::render_idle(std::size_t frames, std::uint32_t rate_hz) {
     if ((reset_ & RESET_RUN) || timer1_running_) return false;
-    for (const OutputSample& sample : output_) {
-        if (sample.left != 0.0F || sample.right != 0.0F) return false;
+    for (const float side : output_sides_) {
+        if (side != 0.0F) return false;
     }
     const std::uint64_t phase = host_phase_ + std::uint64_t{frames} * host_step_remainder_;
     const std::uint64_t next_host_time = host_time_ + std::uint64_t{frames} * host_step_ + phase / rate_hz;
     const std::uint64_t last_frame_time =
         host_time_ + (frames - 1) * host_step_ + (host_phase_ + (frames - 1) * std::uint64_t{host_step_remainder_}) / rate_hz;
     const std::uint64_t step = sample_step();
-    std::uint64_t back = output_.back().time;
+    std::uint64_t back = newest_output_time();
     if (back > last_frame_time) return false;  // nothing to produce: the loop is short then
     back += ((last_frame_time - back) / step + 1) * step;
     // Keep the grid point at or before the last frame and the one after it, as the loop leaves them.
-    output_.assign({OutputSample{0.0F, 0.0F, back - step}, OutputSample{0.0F, 0.0F, back}});
+    output_times_.assign({back - step, back});
+    output_sides_.assign(4, 0.0F);
     host_time_ = next_host_time;
     host_phase_ = static_cast<std::uint32_t>(phase % rate_hz);
     return true;
@@ -209,31 +221,53 @@ bool Card::render_idle(std::size_t frames, std::uint32_t rate_hz) {
 
 // Host frames j, j + 1, ... up to the newest output sample's time, from the samples already made;
 // returns the first frame left. The clock is stepped in locals, as nothing in the loop can change it.
+// A block of frames at a time: first the samples either side of each frame and its time offsets,
+// one frame after another, then the interpolation over the whole block in vector code.
 std::size_t Card::resample(float* out, std::size_t j, std::size_t frames, std::size_t& head, bool connected,
                            std::uint32_t rate_hz) {
     // Differences of card times are far below 2^63, where a signed conversion to float rounds as an
     // unsigned one does.
     const auto to_float = [](std::uint64_t small) { return static_cast<float>(static_cast<std::int64_t>(small)); };
-    const OutputSample* samples = output_.data();
-    const std::uint64_t newest = output_.back().time;
+    constexpr std::size_t BLOCK = 256;  // frames
+    alignas(32) float from[2 * BLOCK];
+    alignas(32) float to[2 * BLOCK];
+    alignas(32) float offset[2 * BLOCK];
+    alignas(32) float span[2 * BLOCK];
+    const std::uint64_t* const times = output_times_.data();
+    const float* const sides = output_sides_.data();
+    const std::uint64_t newest = newest_output_time();
+    const std::uint64_t step = host_step_;
+    const std::uint32_t step_remainder = host_step_remainder_;
     std::uint64_t t = host_time_;
     std::uint32_t phase = host_phase_;
     std::size_t h = head;
-    for (; j < frames && t < newest; ++j) {
-        while (samples[h + 1].time <= t) ++h;
-        const OutputSample& a = samples[h];
-        const OutputSample& b = samples[h + 1];
-        const float f = to_float(t - a.time) / to_float(b.time - a.time);
-        if (connected) {
-            out[2 * j] += a.left + (b.left - a.left) * f;
-            out[2 * j + 1] += a.right + (b.right - a.right) * f;
+    // Samples h and h + 1, the pair around the frame.
+    std::uint64_t before = times[h];
+    std::uint64_t after = times[h + 1];
+    float between = to_float(after - before);
+    while (j < frames && t < newest) {
+        const std::size_t limit = std::min(BLOCK, frames - j);
+        std::size_t n = 0;
+        for (; n < limit && t < newest; ++n) {
+            while (after <= t) {
+                ++h;
+                before = after;
+                after = times[h + 1];
+                between = to_float(after - before);
+            }
+            std::memcpy(from + 2 * n, sides + 2 * h, 2 * sizeof(float));
+            std::memcpy(to + 2 * n, sides + 2 * h + 2, 2 * sizeof(float));
+            offset[2 * n] = offset[2 * n + 1] = to_float(t - before);
+            span[2 * n] = span[2 * n + 1] = between;
+            t += step;
+            phase += step_remainder;
+            if (phase >= rate_hz) {
+                phase -= rate_hz;
+                ++t;
+            }
         }
-        t += host_step_;
-        phase += host_step_remainder_;
-        if (phase >= rate_hz) {
-            phase -= rate_hz;
-            ++t;
-        }
+        if (connected) add_interpolated(out + 2 * j, from, to, offset, span, 2 * n);
+        j += n;
     }
     host_time_ = t;
     host_phase_ = phase;
@@ -259,13 +293,14 @@ void Card::render(float* out, std::size_t frames, std::uint32_t rate_hz) {
         host_time_ + (frames - 1) * host_step_ + (host_phase_ + (frames - 1) * std::uint64_t{host_step_remainder_}) / rate_hz;
     std::size_t head = 0;
     for (std::size_t j = 0; j < frames;) {
-        while (output_.back().time <= host_time_) {
+        while (newest_output_time() <= host_time_) {
             produce(lock, last_frame_time);
             if (generation != generation_) return;  // the machine was reset meanwhile
         }
         j = resample(out, j, frames, head, connected, rate_hz);
     }
-    output_.erase(output_.begin(), output_.begin() + static_cast<std::ptrdiff_t>(head));
+    output_times_.erase(output_times_.begin(), output_times_.begin() + static_cast<std::ptrdiff_t>(head));
+    output_sides_.erase(output_sides_.begin(), output_sides_.begin() + static_cast<std::ptrdiff_t>(2 * head));
 }
 
 }  // namespace fl::pc::gf1

@@ -87,6 +87,31 @@ TEST_F(Gf1Test, OneShotStopsAtItsEndAndALoopWrapsToItsStart) {
     }
 }
 
+TEST_F(Gf1Test, HostFramesHalfwayBetweenOutputSamplesAreTheirMidpoints) {
+    // At 28 active voices the card makes 22,050 samples a second: every even host frame is one of
+    // them as it is, every odd one lies halfway to the next, whatever blocks the host pulls in.
+    for (const std::size_t block : {1U, 255U, 256U, 257U, 1024U}) {
+        SetUp();
+        start_card(28);
+        upload(0x1000, sine_cycle(32, 100));
+        start_voice({.start = 0x1000, .loop_start = 0x1000, .end = 0x1000 + 32, .mode = 0x08, .pan = 3});
+        std::vector<float> out;
+        while (out.size() < 2 * 3000) {
+            const std::vector<float> part = render(block);
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        for (std::size_t frame = 1; frame + 1 < out.size() / 2; frame += 2) {
+            for (std::size_t side = 0; side < 2; ++side) {
+                const float a = out[2 * (frame - 1) + side];
+                const float b = out[2 * (frame + 1) + side];
+                ASSERT_EQ(out[2 * frame + side], a + (b - a) * 0.5F) << "block " << block << " frame " << frame;
+            }
+        }
+        const auto [low, high] = std::minmax_element(out.begin(), out.end());
+        EXPECT_GT(*high - *low, 0.1F);  // the tone is there
+    }
+}
+
 TEST_F(Gf1Test, VoicesBeyondTheActiveCountArePlayedOnlyWhenActive) {
     start_card(16);
     upload(0, std::vector<std::int8_t>(64, 100));
