@@ -10,6 +10,7 @@ namespace fl::pc::gf1 {
 namespace {
 
 TEST(SteadyRun, MatchesThePlainLoopBitForBit) {
+    if (!steady_run_shuffles_here()) GTEST_LOG_(INFO) << "no AVX2 here: the shuffled run is the portable one";
     std::vector<std::uint8_t> memory(MEMORY_SIZE);
     std::uint32_t seed = 77;
     for (std::uint8_t& b : memory) {
@@ -21,10 +22,13 @@ TEST(SteadyRun, MatchesThePlainLoopBitForBit) {
         std::size_t count;
     };
     // Block edges (63, 64, 65 samples), a voice standing still, steps below, at and above one byte,
-    // and a run across the top of card memory, whose next byte is byte 0.
+    // at and either side of two bytes (the most that eight samples shuffled from one load can take),
+    // a run across the top of card memory, whose next byte is byte 0, and one that comes near it.
     const Case cases[] = {{0, 0, 10},           {5 << 10 | 999, 1, 63},    {100 << 10, 512, 64},
                           {7 << 10 | 3, 1023, 65}, {9 << 10, 1024, 200},   {11 << 10 | 1, 1025, 130},
-                          {40 << 10, 3000, 257},   {(MEMORY_SIZE - 3) << 10 | 512, 300, 20}};
+                          {13 << 10 | 1023, 2047, 77}, {15 << 10 | 1023, 2048, 96}, {17 << 10, 2049, 40},
+                          {40 << 10, 3000, 257},   {(MEMORY_SIZE - 3) << 10 | 512, 300, 20},
+                          {(MEMORY_SIZE - 40) << 10 | 700, 1500, 25}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "position " << c.position << " frequency " << c.frequency << " count "
                                         << c.count);
@@ -42,11 +46,14 @@ TEST(SteadyRun, MatchesThePlainLoopBitForBit) {
             plain_right[i] += sample * gain_right;
             plain_position += c.frequency;
         }
-        const std::uint32_t position = mix_steady_run(memory.data(), c.position, c.frequency, gain_left, gain_right,
-                                                      left.data(), right.data(), c.count);
-        EXPECT_EQ(position, plain_position);
-        EXPECT_EQ(std::memcmp(left.data(), plain_left.data(), c.count * sizeof(float)), 0);
-        EXPECT_EQ(std::memcmp(right.data(), plain_right.data(), c.count * sizeof(float)), 0);
+        for (const auto run : {mix_steady_run_portable, mix_steady_run_shuffled, mix_steady_run}) {
+            std::vector<float> run_left = left, run_right = right;
+            const std::uint32_t position = run(memory.data(), c.position, c.frequency, gain_left, gain_right,
+                                               run_left.data(), run_right.data(), c.count);
+            EXPECT_EQ(position, plain_position);
+            EXPECT_EQ(std::memcmp(run_left.data(), plain_left.data(), c.count * sizeof(float)), 0);
+            EXPECT_EQ(std::memcmp(run_right.data(), plain_right.data(), c.count * sizeof(float)), 0);
+        }
     }
 }
 
