@@ -37,7 +37,8 @@ __attribute__((target("avx2"))) std::uint32_t mix_steady_run_shuffled(const std:
         const __m256 scale = _mm256_set1_ps(1.0F / 1024.0F);
         const __m256 left_gain = _mm256_set1_ps(gain_left);
         const __m256 right_gain = _mm256_set1_ps(gain_right);
-        for (; k + LANES <= count; k += LANES) {
+        // Eight lanes at a time; the last few samples in masked lanes, which neither load nor store.
+        for (; k < count; k += LANES) {
             const std::uint32_t first = position >> POSITION_FRACTION_BITS;
             if (first + WINDOW > MEMORY_SIZE) break;  // the top of card memory: the portable form wraps
             const __m256i at = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(position)), lane_steps);
@@ -52,9 +53,20 @@ __attribute__((target("avx2"))) std::uint32_t mix_steady_run_shuffled(const std:
             const __m256 s1 = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(pair, 16), 24));
             const __m256 fraction = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(at, fraction_mask)), scale);
             const __m256 sample = _mm256_add_ps(s0, _mm256_mul_ps(_mm256_sub_ps(s1, s0), fraction));
-            _mm256_storeu_ps(left + k, _mm256_add_ps(_mm256_loadu_ps(left + k), _mm256_mul_ps(sample, left_gain)));
-            _mm256_storeu_ps(right + k, _mm256_add_ps(_mm256_loadu_ps(right + k), _mm256_mul_ps(sample, right_gain)));
-            position += LANES * frequency;
+            const std::size_t left_over = count - k;
+            if (left_over >= LANES) {
+                _mm256_storeu_ps(left + k, _mm256_add_ps(_mm256_loadu_ps(left + k), _mm256_mul_ps(sample, left_gain)));
+                _mm256_storeu_ps(right + k,
+                                 _mm256_add_ps(_mm256_loadu_ps(right + k), _mm256_mul_ps(sample, right_gain)));
+                position += LANES * frequency;
+            } else {
+                const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(left_over)), lane);
+                _mm256_maskstore_ps(left + k, mask,
+                                    _mm256_add_ps(_mm256_maskload_ps(left + k, mask), _mm256_mul_ps(sample, left_gain)));
+                _mm256_maskstore_ps(
+                    right + k, mask, _mm256_add_ps(_mm256_maskload_ps(right + k, mask), _mm256_mul_ps(sample, right_gain)));
+                return position + static_cast<std::uint32_t>(left_over) * frequency;
+            }
         }
     }
     return mix_steady_run_portable(memory, position, frequency, gain_left, gain_right, left + k, right + k, count - k);
