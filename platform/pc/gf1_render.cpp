@@ -229,10 +229,9 @@ std::size_t Card::resample(float* out, std::size_t j, std::size_t frames, std::s
     // unsigned one does.
     const auto to_float = [](std::uint64_t small) { return static_cast<float>(static_cast<std::int64_t>(small)); };
     constexpr std::size_t BLOCK = 256;  // frames
-    alignas(32) float from[2 * BLOCK];
-    alignas(32) float to[2 * BLOCK];
-    alignas(32) float offset[2 * BLOCK];
-    alignas(32) float span[2 * BLOCK];
+    alignas(32) float ends[4 * BLOCK];  // both sides of the samples before and after each frame
+    alignas(32) float offset[BLOCK];
+    alignas(32) float span[BLOCK];
     const std::uint64_t* const times = output_times_.data();
     const float* const sides = output_sides_.data();
     const std::uint64_t newest = newest_output_time();
@@ -255,10 +254,9 @@ std::size_t Card::resample(float* out, std::size_t j, std::size_t frames, std::s
                 after = times[h + 1];
                 between = to_float(after - before);
             }
-            std::memcpy(from + 2 * n, sides + 2 * h, 2 * sizeof(float));
-            std::memcpy(to + 2 * n, sides + 2 * h + 2, 2 * sizeof(float));
-            offset[2 * n] = offset[2 * n + 1] = to_float(t - before);
-            span[2 * n] = span[2 * n + 1] = between;
+            std::memcpy(ends + 4 * n, sides + 2 * h, 4 * sizeof(float));
+            offset[n] = to_float(t - before);
+            span[n] = between;
             t += step;
             phase += step_remainder;
             if (phase >= rate_hz) {
@@ -266,7 +264,7 @@ std::size_t Card::resample(float* out, std::size_t j, std::size_t frames, std::s
                 ++t;
             }
         }
-        if (connected) add_interpolated(out + 2 * j, from, to, offset, span, 2 * n);
+        if (connected) add_interpolated(out + 2 * j, ends, offset, span, n);
         j += n;
     }
     host_time_ = t;

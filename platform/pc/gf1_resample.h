@@ -5,9 +5,10 @@
 
 namespace fl::pc::gf1 {
 
-// out[k] += from[k] + (to[k] - from[k]) x (offset[k] / span[k]) for k < count, each lane the float
-// operations of the one-frame form in its order (a stereo frame is two lanes with the same times).
-void add_interpolated(float* out, const float* from, const float* to, const float* offset, const float* span,
-                      std::size_t count);
+// For each stereo frame k < frames, with ends[4k..4k + 3] the left and right sides of the sample
+// before it and of the one after (the card's output as it is stored) and f = offset[k] / span[k]:
+// out[2k + s] += ends[4k + s] + (ends[4k + 2 + s] - ends[4k + s]) x f, the float operations of the
+// one-frame form in its order.
+void add_interpolated(float* out, const float* ends, const float* offset, const float* span, std::size_t frames);
 
 }  // namespace fl::pc::gf1

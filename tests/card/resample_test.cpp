@@ -14,24 +14,30 @@ TEST(BlockInterpolation, MatchesTheOneFrameFormBitForBit) {
     // offsets from 0 to just below the span, whose quotients round; lengths with vector tails.
     const float spans[] = {1750.0F, 2000.0F, 4000.0F, 3875.0F};
     for (const float span_value : spans) {
-        for (const std::size_t count : {1U, 7U, 8U, 9U, 33U, 512U}) {
-            SCOPED_TRACE(testing::Message() << "span " << span_value << " count " << count);
-            std::vector<float> from(count), to(count), offset(count), span(count, span_value), out(count);
+        for (const std::size_t frames : {1U, 3U, 4U, 5U, 8U, 9U, 33U, 256U}) {
+            SCOPED_TRACE(testing::Message() << "span " << span_value << " frames " << frames);
+            std::vector<float> ends(4 * frames), offset(frames), span(frames, span_value), out(2 * frames);
             std::uint32_t seed = 5;
-            for (std::size_t k = 0; k < count; ++k) {
-                seed = seed * 1103515245u + 12345u;
-                from[k] = static_cast<float>(static_cast<std::int32_t>(seed >> 8) % 20000) / 7919.0F;
-                to[k] = -from[k] * 0.37F + 0.001F * static_cast<float>(k);
+            for (std::size_t k = 0; k < frames; ++k) {
+                for (std::size_t e = 0; e < 4; ++e) {
+                    seed = seed * 1103515245u + 12345u;
+                    ends[4 * k + e] = static_cast<float>(static_cast<std::int32_t>(seed >> 8) % 20000) / 7919.0F;
+                }
                 offset[k] = static_cast<float>((seed >> 4) % static_cast<std::uint32_t>(span_value));
-                out[k] = 0.25F - 0.01F * static_cast<float>(k % 13);
+                out[2 * k] = 0.25F - 0.01F * static_cast<float>(k % 13);
+                out[2 * k + 1] = -0.5F + 0.03F * static_cast<float>(k % 7);
             }
             std::vector<float> plain = out;
-            for (std::size_t k = 0; k < count; ++k) {
+            for (std::size_t k = 0; k < frames; ++k) {
                 const float f = offset[k] / span[k];
-                plain[k] += from[k] + (to[k] - from[k]) * f;
+                for (std::size_t side = 0; side < 2; ++side) {
+                    const float before = ends[4 * k + side];
+                    const float after = ends[4 * k + 2 + side];
+                    plain[2 * k + side] += before + (after - before) * f;
+                }
             }
-            add_interpolated(out.data(), from.data(), to.data(), offset.data(), span.data(), count);
-            EXPECT_EQ(std::memcmp(out.data(), plain.data(), count * sizeof(float)), 0);
+            add_interpolated(out.data(), ends.data(), offset.data(), span.data(), frames);
+            EXPECT_EQ(std::memcmp(out.data(), plain.data(), out.size() * sizeof(float)), 0);
         }
     }
 }
