@@ -76,6 +76,8 @@ private:
 
 public:
     std::mutex mutex;
+    // For tests: every host frame found one at a time, never from the grid of the card's samples.
+    bool frame_by_frame = false;
 
 private:
     std::array<std::uint8_t, MEMORY_SIZE> memory_{};
@@ -104,6 +106,9 @@ private:
     // at output_sides_[2i] (left) and [2i + 1] (right).
     std::vector<std::uint64_t> output_times_;
     std::vector<float> output_sides_;
+    // Samples from grid_from_ on are grid_step_ units apart.
+    std::size_t grid_from_ = 0;
+    std::uint64_t grid_step_ = 0;
     std::vector<float> mix_left_;
     std::vector<float> mix_right_;
     std::uint64_t host_time_ = 0;  // card time of the next host frame

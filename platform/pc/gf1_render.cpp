@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <numbers>
 
 #include "platform/host.h"
@@ -168,6 +167,11 @@ void Card::mix(std::size_t count, std::uint64_t first_time) {
     const bool audible = running && (reset_ & RESET_DAC_ON) && !(mix_control_ & MIX_LINE_OUT_OFF);
     const std::uint64_t step = sample_step();
     const std::size_t at = output_times_.size();
+    if (step != grid_step_) {
+        // The first new sample is `step` after the last one: the new grid starts there.
+        grid_from_ = at - 1;
+        grid_step_ = step;
+    }
     output_times_.resize(at + count);
     std::uint64_t* const times = output_times_.data() + at;
     for (std::size_t i = 0; i < count; ++i) times[i] = first_time + i * step;
@@ -214,20 +218,18 @@ bool Card::render_idle(std::size_t frames, std::uint32_t rate_hz) {
     // Keep the grid point at or before the last frame and the one after it, as the loop leaves them.
     output_times_.assign({back - step, back});
     output_sides_.assign(4, 0.0F);
+    grid_from_ = 0;
+    grid_step_ = step;
     host_time_ = next_host_time;
     host_phase_ = static_cast<std::uint32_t>(phase % rate_hz);
     return true;
 }
 
 // Host frames j, j + 1, ... up to the newest output sample's time, from the samples already made;
-// returns the first frame left. The clock is stepped in locals, as nothing in the loop can change it.
-// A block of frames at a time: first the samples either side of each frame and its time offsets,
-// one frame after another, then the interpolation over the whole block in vector code.
+// returns the first frame left. A block of frames at a time: first the samples around each frame,
+// then the interpolation over the block.
 std::size_t Card::resample(float* out, std::size_t j, std::size_t frames, std::size_t& head, bool connected,
                            std::uint32_t rate_hz) {
-    // Differences of card times are far below 2^63, where a signed conversion to float rounds as an
-    // unsigned one does.
-    const auto to_float = [](std::uint64_t small) { return static_cast<float>(static_cast<std::int64_t>(small)); };
     constexpr std::size_t BLOCK = 256;  // frames
     alignas(32) float ends[4 * BLOCK];  // both sides of the samples before and after each frame
     alignas(32) float offset[BLOCK];
@@ -235,41 +237,19 @@ std::size_t Card::resample(float* out, std::size_t j, std::size_t frames, std::s
     const std::uint64_t* const times = output_times_.data();
     const float* const sides = output_sides_.data();
     const std::uint64_t newest = newest_output_time();
-    const std::uint64_t step = host_step_;
-    const std::uint32_t step_remainder = host_step_remainder_;
-    std::uint64_t t = host_time_;
-    std::uint32_t phase = host_phase_;
-    std::size_t h = head;
-    // Samples h and h + 1, the pair around the frame.
-    std::uint64_t before = times[h];
-    std::uint64_t after = times[h + 1];
-    float between = to_float(after - before);
-    while (j < frames && t < newest) {
+    FrameClock clock{host_time_, host_phase_, host_step_, host_step_remainder_, rate_hz};
+    while (j < frames && clock.time < newest) {
         const std::size_t limit = std::min(BLOCK, frames - j);
         std::size_t n = 0;
-        for (; n < limit && t < newest; ++n) {
-            while (after <= t) {
-                ++h;
-                before = after;
-                after = times[h + 1];
-                between = to_float(after - before);
-            }
-            std::memcpy(ends + 4 * n, sides + 2 * h, 4 * sizeof(float));
-            offset[n] = to_float(t - before);
-            span[n] = between;
-            t += step;
-            phase += step_remainder;
-            if (phase >= rate_hz) {
-                phase -= rate_hz;
-                ++t;
-            }
-        }
+        const bool on_grid = clock.step_remainder == 0 && head >= grid_from_ && !frame_by_frame &&
+                             locate_frames_on_grid(clock, head, grid_step_, times, sides, newest, limit, ends, offset,
+                                                   span, n);
+        if (!on_grid) n = locate_frames(clock, head, times, sides, newest, limit, ends, offset, span);
         if (connected) add_interpolated(out + 2 * j, ends, offset, span, n);
         j += n;
     }
-    host_time_ = t;
-    host_phase_ = phase;
-    head = h;
+    host_time_ = clock.time;
+    host_phase_ = clock.phase;
     return j;
 }
 
@@ -299,6 +279,7 @@ void Card::render(float* out, std::size_t frames, std::uint32_t rate_hz) {
     }
     output_times_.erase(output_times_.begin(), output_times_.begin() + static_cast<std::ptrdiff_t>(head));
     output_sides_.erase(output_sides_.begin(), output_sides_.begin() + static_cast<std::ptrdiff_t>(2 * head));
+    grid_from_ = grid_from_ > head ? grid_from_ - head : 0;
 }
 
 }  // namespace fl::pc::gf1

@@ -42,5 +42,54 @@ TEST(BlockInterpolation, MatchesTheOneFrameFormBitForBit) {
     }
 }
 
+TEST(FramesOnAGrid, FoundAsFrameByFrame) {
+    struct Case {
+        std::uint64_t grid, step, start;  // start: the first frame's time after sample 0
+        std::size_t samples, limit;
+    };
+    // Periods of 8, 16, 2 and 1 frames; a grid finer than the step; a first frame past sample 1; the
+    // newest sample cutting a block short, and leaving no frame at all.
+    const Case cases[] = {{2000, 1750, 0, 300, 256},  {4000, 1750, 123, 200, 256}, {3500, 1750, 1749, 200, 77},
+                          {1750, 1750, 0, 100, 256},  {1000, 1750, 999, 400, 256}, {2000, 1750, 3999, 50, 256},
+                          {2000, 1750, 0, 2, 256},    {2000, 1750, 2000, 2, 256}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "grid " << c.grid << " step " << c.step << " start " << c.start);
+        const std::uint64_t base = 1234567;
+        std::vector<std::uint64_t> times(c.samples);
+        std::vector<float> sides(2 * c.samples);
+        for (std::size_t i = 0; i < c.samples; ++i) {
+            times[i] = base + i * c.grid;
+            sides[2 * i] = static_cast<float>(i) * 0.001F;
+            sides[2 * i + 1] = -static_cast<float>(i * i % 97) * 0.01F;
+        }
+        const FrameClock start{base + c.start, 0, c.step, 0, 44100};
+        FrameClock plain_clock = start, grid_clock = start;
+        std::size_t plain_head = 0, grid_head = 0, grid_found = 0;
+        std::vector<float> plain(6 * c.limit, -1.0F), on_grid(6 * c.limit, -1.0F);
+        const std::size_t plain_found =
+            locate_frames(plain_clock, plain_head, times.data(), sides.data(), times.back(), c.limit, plain.data(),
+                          plain.data() + 4 * c.limit, plain.data() + 5 * c.limit);
+        ASSERT_TRUE(locate_frames_on_grid(grid_clock, grid_head, c.grid, times.data(), sides.data(), times.back(),
+                                          c.limit, on_grid.data(), on_grid.data() + 4 * c.limit,
+                                          on_grid.data() + 5 * c.limit, grid_found));
+        EXPECT_EQ(grid_found, plain_found);
+        EXPECT_EQ(grid_clock.time, plain_clock.time);
+        EXPECT_EQ(grid_clock.phase, plain_clock.phase);
+        if (plain_found > 0) {
+            EXPECT_EQ(grid_head, plain_head);
+        }
+        EXPECT_EQ(std::memcmp(on_grid.data(), plain.data(), on_grid.size() * sizeof(float)), 0);
+    }
+    // A period too long to keep: nothing done, for the frame-by-frame form to do.
+    const std::uint64_t times[] = {0, 2001, 4002};
+    const float sides[6] = {};
+    FrameClock clock{0, 0, 1750, 0, 44100};
+    std::size_t head = 0, found = 7;
+    float out[6];
+    EXPECT_FALSE(locate_frames_on_grid(clock, head, 2001, times, sides, 4002, 1, out, out + 4, out + 5, found));
+    EXPECT_EQ(clock.time, 0U);
+    EXPECT_EQ(found, 7U);
+}
+
 }  // namespace
 }  // namespace fl::pc::gf1
