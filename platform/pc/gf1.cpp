@@ -57,7 +57,8 @@ void Card::power_on() {
     timer1_running_ = false;
     timer1_due_ = 0;
     output_times_.assign(1, 0);
-    output_sides_.assign(2, 0.0F);
+    output_left_.assign(1, 0.0F);
+    output_right_.assign(1, 0.0F);
     grid_from_ = 0;
     grid_step_ = 0;
     host_time_ = 0;

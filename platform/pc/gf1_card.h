@@ -102,15 +102,14 @@ private:
     std::uint64_t timer1_due_ = 0;
 
     // Output samples made but not yet fully consumed by the host's resampling; the first one is at
-    // or before the next host frame. Sample i is at output_times_[i] (card time units), its two sides
-    // at output_sides_[2i] (left) and [2i + 1] (right).
+    // or before the next host frame. Sample i is at output_times_[i] (card time units), its sides
+    // are output_left_[i] and output_right_[i]; the voices are mixed straight into them.
     std::vector<std::uint64_t> output_times_;
-    std::vector<float> output_sides_;
+    std::vector<float> output_left_;
+    std::vector<float> output_right_;
     // Samples from grid_from_ on are grid_step_ units apart.
     std::size_t grid_from_ = 0;
     std::uint64_t grid_step_ = 0;
-    std::vector<float> mix_left_;
-    std::vector<float> mix_right_;
     std::uint64_t host_time_ = 0;  // card time of the next host frame
     std::uint32_t host_rate_ = 0;
     std::uint64_t host_step_ = 0;

@@ -158,13 +158,6 @@ void Card::mix_voice(Voice& voice, float* left, float* right, std::size_t count)
 }
 
 void Card::mix(std::size_t count, std::uint64_t first_time) {
-    mix_left_.assign(count, 0.0F);
-    mix_right_.assign(count, 0.0F);
-    const bool running = (reset_ & RESET_RUN) != 0;
-    if (running) {
-        for (int v = 0; v < active_voices_; ++v) mix_voice(voices_[v], mix_left_.data(), mix_right_.data(), count);
-    }
-    const bool audible = running && (reset_ & RESET_DAC_ON) && !(mix_control_ & MIX_LINE_OUT_OFF);
     const std::uint64_t step = sample_step();
     const std::size_t at = output_times_.size();
     if (step != grid_step_) {
@@ -175,13 +168,18 @@ void Card::mix(std::size_t count, std::uint64_t first_time) {
     output_times_.resize(at + count);
     std::uint64_t* const times = output_times_.data() + at;
     for (std::size_t i = 0; i < count; ++i) times[i] = first_time + i * step;
-    output_sides_.resize(2 * (at + count));  // new sides are 0, what an inaudible card gives
-    if (audible) {
-        float* const sides = output_sides_.data() + 2 * at;
-        for (std::size_t i = 0; i < count; ++i) {
-            sides[2 * i] = mix_left_[i];
-            sides[2 * i + 1] = mix_right_[i];
-        }
+    output_left_.resize(at + count);  // the new samples start at 0
+    output_right_.resize(at + count);
+    float* const left = output_left_.data() + at;
+    float* const right = output_right_.data() + at;
+    const bool running = (reset_ & RESET_RUN) != 0;
+    if (running) {
+        for (int v = 0; v < active_voices_; ++v) mix_voice(voices_[v], left, right, count);
+    }
+    const bool audible = running && (reset_ & RESET_DAC_ON) && !(mix_control_ & MIX_LINE_OUT_OFF);
+    if (!audible) {
+        std::fill(left, left + count, 0.0F);
+        std::fill(right, right + count, 0.0F);
     }
 }
 
@@ -204,8 +202,10 @@ void Card::produce(std::unique_lock<std::mutex>& lock, std::uint64_t until) {
 // host clock and the output grid exactly as the sample loop below would, and add nothing.
 bool Card::render_idle(std::size_t frames, std::uint32_t rate_hz) {
     if ((reset_ & RESET_RUN) || timer1_running_) return false;
-    for (const float side : output_sides_) {
-        if (side != 0.0F) return false;
+    const auto zero = [](float side) { return side == 0.0F; };
+    if (!std::all_of(output_left_.begin(), output_left_.end(), zero) ||
+        !std::all_of(output_right_.begin(), output_right_.end(), zero)) {
+        return false;
     }
     const std::uint64_t phase = host_phase_ + std::uint64_t{frames} * host_step_remainder_;
     const std::uint64_t next_host_time = host_time_ + std::uint64_t{frames} * host_step_ + phase / rate_hz;
@@ -217,7 +217,8 @@ bool Card::render_idle(std::size_t frames, std::uint32_t rate_hz) {
     back += ((last_frame_time - back) / step + 1) * step;
     // Keep the grid point at or before the last frame and the one after it, as the loop leaves them.
     output_times_.assign({back - step, back});
-    output_sides_.assign(4, 0.0F);
+    output_left_.assign(2, 0.0F);
+    output_right_.assign(2, 0.0F);
     grid_from_ = 0;
     grid_step_ = step;
     host_time_ = next_host_time;
@@ -234,17 +235,16 @@ std::size_t Card::resample(float* out, std::size_t j, std::size_t frames, std::s
     alignas(32) float ends[4 * BLOCK];  // both sides of the samples before and after each frame
     alignas(32) float offset[BLOCK];
     alignas(32) float span[BLOCK];
-    const std::uint64_t* const times = output_times_.data();
-    const float* const sides = output_sides_.data();
+    const OutputSamples samples{output_times_.data(), output_left_.data(), output_right_.data()};
     const std::uint64_t newest = newest_output_time();
     FrameClock clock{host_time_, host_phase_, host_step_, host_step_remainder_, rate_hz};
     while (j < frames && clock.time < newest) {
         const std::size_t limit = std::min(BLOCK, frames - j);
         std::size_t n = 0;
         const bool on_grid = clock.step_remainder == 0 && head >= grid_from_ && !frame_by_frame &&
-                             locate_frames_on_grid(clock, head, grid_step_, times, sides, newest, limit, ends, offset,
-                                                   span, n);
-        if (!on_grid) n = locate_frames(clock, head, times, sides, newest, limit, ends, offset, span);
+                             locate_frames_on_grid(clock, head, grid_step_, samples, newest, limit, ends, offset, span,
+                                                   n);
+        if (!on_grid) n = locate_frames(clock, head, samples, newest, limit, ends, offset, span);
         if (connected) add_interpolated(out + 2 * j, ends, offset, span, n);
         j += n;
     }
@@ -278,7 +278,8 @@ void Card::render(float* out, std::size_t frames, std::uint32_t rate_hz) {
         j = resample(out, j, frames, head, connected, rate_hz);
     }
     output_times_.erase(output_times_.begin(), output_times_.begin() + static_cast<std::ptrdiff_t>(head));
-    output_sides_.erase(output_sides_.begin(), output_sides_.begin() + static_cast<std::ptrdiff_t>(2 * head));
+    output_left_.erase(output_left_.begin(), output_left_.begin() + static_cast<std::ptrdiff_t>(head));
+    output_right_.erase(output_right_.begin(), output_right_.begin() + static_cast<std::ptrdiff_t>(head));
     grid_from_ = grid_from_ > head ? grid_from_ - head : 0;
 }
 

@@ -13,10 +13,17 @@ namespace {
 // unsigned one does.
 float to_float(std::uint64_t small) { return static_cast<float>(static_cast<std::int64_t>(small)); }
 
+// Both sides of samples h and h + 1, for the interpolation.
+void copy_ends(float* ends, const OutputSamples& samples, std::size_t h) {
+    std::memcpy(ends, samples.left + h, 2 * sizeof(float));
+    std::memcpy(ends + 2, samples.right + h, 2 * sizeof(float));
+}
+
 }  // namespace
 
-std::size_t locate_frames(FrameClock& clock, std::size_t& head, const std::uint64_t* times, const float* sides,
-                          std::uint64_t newest, std::size_t limit, float* ends, float* offset, float* span) {
+std::size_t locate_frames(FrameClock& clock, std::size_t& head, const OutputSamples& samples, std::uint64_t newest,
+                          std::size_t limit, float* ends, float* offset, float* span) {
+    const std::uint64_t* const times = samples.times;
     // The clock is stepped in locals, as nothing in the loop can change it.
     const std::uint64_t step = clock.step;
     const std::uint32_t step_remainder = clock.step_remainder;
@@ -35,7 +42,7 @@ std::size_t locate_frames(FrameClock& clock, std::size_t& head, const std::uint6
             after = times[h + 1];
             between = to_float(after - before);
         }
-        std::memcpy(ends + 4 * n, sides + 2 * h, 4 * sizeof(float));
+        copy_ends(ends + 4 * n, samples, h);
         offset[n] = to_float(t - before);
         span[n] = between;
         t += step;
@@ -51,9 +58,9 @@ std::size_t locate_frames(FrameClock& clock, std::size_t& head, const std::uint6
     return n;
 }
 
-bool locate_frames_on_grid(FrameClock& clock, std::size_t& head, std::uint64_t grid, const std::uint64_t* times,
-                           const float* sides, std::uint64_t newest, std::size_t limit, float* ends, float* offset,
-                           float* span, std::size_t& found) {
+bool locate_frames_on_grid(FrameClock& clock, std::size_t& head, std::uint64_t grid, const OutputSamples& samples,
+                           std::uint64_t newest, std::size_t limit, float* ends, float* offset, float* span,
+                           std::size_t& found) {
     const std::uint64_t step = clock.step;
     const std::uint64_t period = grid / std::gcd(step, grid);
     if (period > MAX_GRID_PERIOD) return false;
@@ -64,7 +71,7 @@ bool locate_frames_on_grid(FrameClock& clock, std::size_t& head, std::uint64_t g
     if (count == 0) return true;
     // The first frame's sample, then each frame of a period as samples after it and an offset.
     std::size_t h = head;
-    std::uint64_t at = t - times[h];
+    std::uint64_t at = t - samples.times[h];
     while (at >= grid) {
         at -= grid;
         ++h;
@@ -81,7 +88,7 @@ bool locate_frames_on_grid(FrameClock& clock, std::size_t& head, std::uint64_t g
     std::size_t first = h;  // the sample of the period's first frame
     for (std::size_t n = 0; n < count;) {
         for (std::size_t m = 0; m < period && n < count; ++m, ++n) {
-            std::memcpy(ends + 4 * n, sides + 2 * (first + later[m]), 4 * sizeof(float));
+            copy_ends(ends + 4 * n, samples, first + later[m]);
             offset[n] = offsets[m];
             span[n] = between;
         }
@@ -97,8 +104,8 @@ void add_interpolated(float* __restrict out, const float* __restrict ends, const
                       const float* __restrict span, std::size_t frames) {
     for (std::size_t k = 0; k < frames; ++k) {
         const float f = offset[k] / span[k];
-        out[2 * k] += ends[4 * k] + (ends[4 * k + 2] - ends[4 * k]) * f;
-        out[2 * k + 1] += ends[4 * k + 1] + (ends[4 * k + 3] - ends[4 * k + 1]) * f;
+        out[2 * k] += ends[4 * k] + (ends[4 * k + 1] - ends[4 * k]) * f;
+        out[2 * k + 1] += ends[4 * k + 2] + (ends[4 * k + 3] - ends[4 * k + 2]) * f;
     }
 }
 

@@ -31,8 +31,8 @@ TEST(BlockInterpolation, MatchesTheOneFrameFormBitForBit) {
             for (std::size_t k = 0; k < frames; ++k) {
                 const float f = offset[k] / span[k];
                 for (std::size_t side = 0; side < 2; ++side) {
-                    const float before = ends[4 * k + side];
-                    const float after = ends[4 * k + 2 + side];
+                    const float before = ends[4 * k + 2 * side];
+                    const float after = ends[4 * k + 2 * side + 1];
                     plain[2 * k + side] += before + (after - before) * f;
                 }
             }
@@ -56,22 +56,23 @@ TEST(FramesOnAGrid, FoundAsFrameByFrame) {
         SCOPED_TRACE(testing::Message() << "grid " << c.grid << " step " << c.step << " start " << c.start);
         const std::uint64_t base = 1234567;
         std::vector<std::uint64_t> times(c.samples);
-        std::vector<float> sides(2 * c.samples);
+        std::vector<float> left(c.samples), right(c.samples);
         for (std::size_t i = 0; i < c.samples; ++i) {
             times[i] = base + i * c.grid;
-            sides[2 * i] = static_cast<float>(i) * 0.001F;
-            sides[2 * i + 1] = -static_cast<float>(i * i % 97) * 0.01F;
+            left[i] = static_cast<float>(i) * 0.001F;
+            right[i] = -static_cast<float>(i * i % 97) * 0.01F;
         }
+        const OutputSamples samples{times.data(), left.data(), right.data()};
         const FrameClock start{base + c.start, 0, c.step, 0, 44100};
         FrameClock plain_clock = start, grid_clock = start;
         std::size_t plain_head = 0, grid_head = 0, grid_found = 0;
         std::vector<float> plain(6 * c.limit, -1.0F), on_grid(6 * c.limit, -1.0F);
         const std::size_t plain_found =
-            locate_frames(plain_clock, plain_head, times.data(), sides.data(), times.back(), c.limit, plain.data(),
+            locate_frames(plain_clock, plain_head, samples, times.back(), c.limit, plain.data(),
                           plain.data() + 4 * c.limit, plain.data() + 5 * c.limit);
-        ASSERT_TRUE(locate_frames_on_grid(grid_clock, grid_head, c.grid, times.data(), sides.data(), times.back(),
-                                          c.limit, on_grid.data(), on_grid.data() + 4 * c.limit,
-                                          on_grid.data() + 5 * c.limit, grid_found));
+        ASSERT_TRUE(locate_frames_on_grid(grid_clock, grid_head, c.grid, samples, times.back(), c.limit,
+                                          on_grid.data(), on_grid.data() + 4 * c.limit, on_grid.data() + 5 * c.limit,
+                                          grid_found));
         EXPECT_EQ(grid_found, plain_found);
         EXPECT_EQ(grid_clock.time, plain_clock.time);
         EXPECT_EQ(grid_clock.phase, plain_clock.phase);
@@ -82,11 +83,11 @@ TEST(FramesOnAGrid, FoundAsFrameByFrame) {
     }
     // A period too long to keep: nothing done, for the frame-by-frame form to do.
     const std::uint64_t times[] = {0, 2001, 4002};
-    const float sides[6] = {};
+    const float sides[3] = {};
     FrameClock clock{0, 0, 1750, 0, 44100};
     std::size_t head = 0, found = 7;
     float out[6];
-    EXPECT_FALSE(locate_frames_on_grid(clock, head, 2001, times, sides, 4002, 1, out, out + 4, out + 5, found));
+    EXPECT_FALSE(locate_frames_on_grid(clock, head, 2001, {times, sides, sides}, 4002, 1, out, out + 4, out + 5, found));
     EXPECT_EQ(clock.time, 0U);
     EXPECT_EQ(found, 7U);
 }
