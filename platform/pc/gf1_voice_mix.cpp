@@ -65,9 +65,10 @@ std::uint32_t mix_steady_run_portable(const std::uint8_t* memory, std::uint32_t 
 
 std::uint32_t mix_steady_run(const std::uint8_t* memory, std::uint32_t position, std::uint32_t frequency,
                              float gain_left, float gain_right, float* left, float* right, std::size_t count) {
-    static const bool shuffles = steady_run_shuffles_here();
-    return shuffles ? mix_steady_run_shuffled(memory, position, frequency, gain_left, gain_right, left, right, count)
-                    : mix_steady_run_portable(memory, position, frequency, gain_left, gain_right, left, right, count);
+    static const auto run = steady_run_wide_here()       ? mix_steady_run_wide
+                            : steady_run_shuffles_here() ? mix_steady_run_shuffled
+                                                         : mix_steady_run_portable;
+    return run(memory, position, frequency, gain_left, gain_right, left, right, count);
 }
 
 }  // namespace fl::pc::gf1
