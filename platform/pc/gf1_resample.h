@@ -17,12 +17,13 @@ struct FrameClock {
     std::uint32_t rate = 1;
 };
 
-// The card's output samples as the resampling reads them: sample i at times[i], its sides left[i]
-// and right[i].
+// The card's output samples as the resampling reads them: sample i < count at times[i], its sides
+// left[i] and right[i].
 struct OutputSamples {
     const std::uint64_t* times;
     const float* left;
     const float* right;
+    std::size_t count;
 };
 
 // Frames that lie before `newest` (the newest sample's time), `limit` at most, from sample `head` on.
@@ -40,6 +41,15 @@ constexpr std::size_t MAX_GRID_PERIOD = 64;
 bool locate_frames_on_grid(FrameClock& clock, std::size_t& head, std::uint64_t grid, const OutputSamples& samples,
                            std::uint64_t newest, std::size_t limit, float* ends, float* offset, float* span,
                            std::size_t& found);
+
+// locate_frames_on_grid and add_interpolated in one, for x86-64 processors with AVX2 (call only where
+// frames_on_grid_shuffle_here() says so): eight frames at a time, their samples permuted out of the
+// eight after the first one's, with each frame's quotient of a period divided once. Adds the frames
+// to out[0..]; false, having done nothing, where the period of frames is over 8 x 8 or a frame can
+// be more than a sample after the one before.
+bool frames_on_grid_shuffle_here();
+bool add_frames_on_grid(FrameClock& clock, std::size_t& head, std::uint64_t grid, const OutputSamples& samples,
+                        std::uint64_t newest, std::size_t limit, float* out, std::size_t& found);
 
 // For each stereo frame k < frames, with ends[4k..4k + 3] as locate_frames leaves them (the left
 // sides of the samples before and after the frame, then the right ones) and f = offset[k] / span[k]:

@@ -47,11 +47,12 @@ TEST(FramesOnAGrid, FoundAsFrameByFrame) {
         std::uint64_t grid, step, start;  // start: the first frame's time after sample 0
         std::size_t samples, limit;
     };
-    // Periods of 8, 16, 2 and 1 frames; a grid finer than the step; a first frame past sample 1; the
-    // newest sample cutting a block short, and leaving no frame at all.
+    // Periods of 8, 16, 2, 1 and 10 frames; a grid finer than the step; a first frame past sample 1;
+    // the newest sample cutting a block short, just past a group of eight frames, and leaving no frame.
     const Case cases[] = {{2000, 1750, 0, 300, 256},  {4000, 1750, 123, 200, 256}, {3500, 1750, 1749, 200, 77},
                           {1750, 1750, 0, 100, 256},  {1000, 1750, 999, 400, 256}, {2000, 1750, 3999, 50, 256},
-                          {2000, 1750, 0, 2, 256},    {2000, 1750, 2000, 2, 256}};
+                          {2000, 1750, 0, 2, 256},    {2000, 1750, 2000, 2, 256},  {2500, 1750, 7, 300, 203},
+                          {2000, 1750, 1000, 12, 256}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "grid " << c.grid << " step " << c.step << " start " << c.start);
         const std::uint64_t base = 1234567;
@@ -62,7 +63,7 @@ TEST(FramesOnAGrid, FoundAsFrameByFrame) {
             left[i] = static_cast<float>(i) * 0.001F;
             right[i] = -static_cast<float>(i * i % 97) * 0.01F;
         }
-        const OutputSamples samples{times.data(), left.data(), right.data()};
+        const OutputSamples samples{times.data(), left.data(), right.data(), c.samples};
         const FrameClock start{base + c.start, 0, c.step, 0, 44100};
         FrameClock plain_clock = start, grid_clock = start;
         std::size_t plain_head = 0, grid_head = 0, grid_found = 0;
@@ -80,6 +81,27 @@ TEST(FramesOnAGrid, FoundAsFrameByFrame) {
             EXPECT_EQ(grid_head, plain_head);
         }
         EXPECT_EQ(std::memcmp(on_grid.data(), plain.data(), on_grid.size() * sizeof(float)), 0);
+
+        // Found and interpolated in one, against the interpolation of the frames found one by one.
+        if (!frames_on_grid_shuffle_here()) continue;
+        std::vector<float> plain_out(2 * c.limit), fused_out(2 * c.limit);
+        for (std::size_t k = 0; k < plain_out.size(); ++k) plain_out[k] = fused_out[k] = 0.5F - 0.001F * static_cast<float>(k);
+        add_interpolated(plain_out.data(), plain.data(), plain.data() + 4 * c.limit, plain.data() + 5 * c.limit,
+                         plain_found);
+        FrameClock fused_clock = start;
+        std::size_t fused_head = 0, fused_found = 0;
+        const bool fused = add_frames_on_grid(fused_clock, fused_head, c.grid, samples, times.back(), c.limit,
+                                              fused_out.data(), fused_found);
+        if (!fused) {
+            EXPECT_GT(c.step, c.grid) << "only a frame more than a sample after the last is left to the rest";
+            continue;
+        }
+        EXPECT_EQ(fused_found, plain_found);
+        EXPECT_EQ(fused_clock.time, plain_clock.time);
+        if (plain_found > 0) {
+            EXPECT_EQ(fused_head, plain_head);
+        }
+        EXPECT_EQ(std::memcmp(fused_out.data(), plain_out.data(), plain_out.size() * sizeof(float)), 0);
     }
     // A period too long to keep: nothing done, for the frame-by-frame form to do.
     const std::uint64_t times[] = {0, 2001, 4002};
@@ -87,7 +109,7 @@ TEST(FramesOnAGrid, FoundAsFrameByFrame) {
     FrameClock clock{0, 0, 1750, 0, 44100};
     std::size_t head = 0, found = 7;
     float out[6];
-    EXPECT_FALSE(locate_frames_on_grid(clock, head, 2001, {times, sides, sides}, 4002, 1, out, out + 4, out + 5, found));
+    EXPECT_FALSE(locate_frames_on_grid(clock, head, 2001, {times, sides, sides, 3}, 4002, 1, out, out + 4, out + 5, found));
     EXPECT_EQ(clock.time, 0U);
     EXPECT_EQ(found, 7U);
 }
