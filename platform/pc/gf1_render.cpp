@@ -167,7 +167,8 @@ void Card::mix(std::size_t count, std::uint64_t first_time) {
     }
     output_times_.resize(at + count);
     std::uint64_t* const times = output_times_.data() + at;
-    for (std::size_t i = 0; i < count; ++i) times[i] = first_time + i * step;
+    std::uint64_t time = first_time;
+    for (std::size_t i = 0; i < count; ++i, time += step) times[i] = time;
     output_left_.resize(at + count);  // the new samples start at 0
     output_right_.resize(at + count);
     float* const left = output_left_.data() + at;
