@@ -99,6 +99,7 @@ void Card::fire_timer1(std::unique_lock<std::mutex>& lock) {
 }
 
 void Card::mix_voice(Voice& voice, float* left, float* right, std::size_t count) {
+    if (!voice.playing() && !voice.ramping()) return;  // most voices, most of the time: nothing changes
     const Tables& t = tables();
     const float pan_left = t.pan_left[voice.pan];
     const float pan_right = t.pan_right[voice.pan];
