@@ -18,8 +18,10 @@ bool steady_run_wide_here() {
 
 // The compiler's own AVX-512 shift and conversion intrinsics start from "undefined" vectors, which
 // some versions take for uninitialised values.
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::uint32_t mix_steady_run_wide(
     const std::uint8_t* memory, std::uint32_t position, std::uint32_t frequency, float gain_left, float gain_right,
     float* left, float* right, std::size_t count) {
@@ -73,7 +75,9 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::uint32_t mix_steady_
     }
     return mix_steady_run_portable(memory, position, frequency, gain_left, gain_right, left + k, right + k, count - k);
 }
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 #else
 
