@@ -44,8 +44,11 @@ void set_up_eight_voices() {
     }
 }
 
-void BM_Gf1RenderEightVoices(benchmark::State& state) {
+// With no interrupt line hooked the card is unconnected and mute: its voices run, its output is
+// not interpolated. A program hooks a line; the second benchmark does, with a handler doing nothing.
+void render_eight_voices(benchmark::State& state, bool connected) {
     set_up_eight_voices();
+    if (connected) fl::platform::set_interrupt_vector(fl::platform::irq_vector(11), [] {});
     const auto block = static_cast<std::size_t>(state.range(0));
     std::vector<float> out(block * 2);
     for (auto _ : state) {
@@ -56,6 +59,9 @@ void BM_Gf1RenderEightVoices(benchmark::State& state) {
     state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(state.iterations() * block) / 44100.0,
                                                       benchmark::Counter::kIsRate);
 }
+void BM_Gf1RenderEightVoices(benchmark::State& state) { render_eight_voices(state, false); }
+void BM_Gf1RenderEightVoicesHeard(benchmark::State& state) { render_eight_voices(state, true); }
 BENCHMARK(BM_Gf1RenderEightVoices)->Arg(512)->Arg(4096);
+BENCHMARK(BM_Gf1RenderEightVoicesHeard)->Arg(512)->Arg(4096);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -108,7 +109,11 @@ bool WavWriter::write(const std::int16_t* samples, std::size_t count) {
         const std::size_t at = buffer_.size();
         buffer_.resize(at + 2 * n);
         unsigned char* out = buffer_.data() + at;
-        for (std::size_t i = 0; i < n; ++i) put16(out + 2 * i, static_cast<std::uint16_t>(samples[done + i]));
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out, samples + done, 2 * n);  // the file's byte order already
+        } else {
+            for (std::size_t i = 0; i < n; ++i) put16(out + 2 * i, static_cast<std::uint16_t>(samples[done + i]));
+        }
         done += n;
     }
     data_bytes_ += 2U * count;

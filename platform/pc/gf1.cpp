@@ -56,7 +56,11 @@ void Card::power_on() {
     active_voices_ = MIN_ACTIVE_VOICES;
     timer1_running_ = false;
     timer1_due_ = 0;
-    output_.assign(1, OutputSample{});
+    output_times_.assign(1, 0);
+    output_left_.assign(1, 0.0F);
+    output_right_.assign(1, 0.0F);
+    grid_from_ = 0;
+    grid_step_ = 0;
     host_time_ = 0;
     host_rate_ = 0;
     host_phase_ = 0;
@@ -269,7 +273,7 @@ void Card::write_timer_data(std::uint8_t value) {
         return;
     }
     const bool start = (value & TIMER_START_T1) != 0;
-    if (start && !timer1_running_) timer1_due_ = output_.back().time + timer1_period();
+    if (start && !timer1_running_) timer1_due_ = newest_output_time() + timer1_period();
     timer1_running_ = start;
 }
 

@@ -52,12 +52,6 @@ public:
     void render(float* out, std::size_t frames, std::uint32_t rate_hz) override;
 
 private:
-    struct OutputSample {
-        float left = 0.0F;
-        float right = 0.0F;
-        std::uint64_t time = 0;  // card time units
-    };
-
     // Register side (gf1.cpp), all with the lock held.
     std::uint16_t offset_of(std::uint16_t port, std::uint16_t& base) const;
     void attach(std::uint16_t base);
@@ -70,6 +64,7 @@ private:
     // Audio side (gf1_render.cpp), with the lock held (released around the interrupt).
     std::uint64_t sample_step() const { return std::uint64_t(active_voices_) * UNITS_PER_VOICE_SLOT; }
     std::uint64_t timer1_period() const;
+    std::uint64_t newest_output_time() const { return output_times_.back(); }
     void produce(std::unique_lock<std::mutex>& lock, std::uint64_t until);
     bool render_idle(std::size_t frames, std::uint32_t rate_hz);
     std::size_t resample(float* out, std::size_t j, std::size_t frames, std::size_t& head, bool connected,
@@ -81,6 +76,8 @@ private:
 
 public:
     std::mutex mutex;
+    // For tests: every host frame found one at a time, never from the grid of the card's samples.
+    bool frame_by_frame = false;
 
 private:
     std::array<std::uint8_t, MEMORY_SIZE> memory_{};
@@ -105,10 +102,14 @@ private:
     std::uint64_t timer1_due_ = 0;
 
     // Output samples made but not yet fully consumed by the host's resampling; the first one is at
-    // or before the next host frame.
-    std::vector<OutputSample> output_;
-    std::vector<float> mix_left_;
-    std::vector<float> mix_right_;
+    // or before the next host frame. Sample i is at output_times_[i] (card time units), its sides
+    // are output_left_[i] and output_right_[i]; the voices are mixed straight into them.
+    std::vector<std::uint64_t> output_times_;
+    std::vector<float> output_left_;
+    std::vector<float> output_right_;
+    // Samples from grid_from_ on are grid_step_ units apart.
+    std::size_t grid_from_ = 0;
+    std::uint64_t grid_step_ = 0;
     std::uint64_t host_time_ = 0;  // card time of the next host frame
     std::uint32_t host_rate_ = 0;
     std::uint64_t host_step_ = 0;

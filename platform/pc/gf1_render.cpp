@@ -7,6 +7,7 @@
 
 #include "platform/host.h"
 #include "platform/pc/gf1_card.h"
+#include "platform/pc/gf1_resample.h"
 #include "platform/pc/gf1_voice_mix.h"
 
 namespace fl::pc::gf1 {
@@ -98,6 +99,7 @@ void Card::fire_timer1(std::unique_lock<std::mutex>& lock) {
 }
 
 void Card::mix_voice(Voice& voice, float* left, float* right, std::size_t count) {
+    if (!voice.playing() && !voice.ramping()) return;  // most voices, most of the time: nothing changes
     const Tables& t = tables();
     const float pan_left = t.pan_left[voice.pan];
     const float pan_right = t.pan_right[voice.pan];
@@ -157,22 +159,35 @@ void Card::mix_voice(Voice& voice, float* left, float* right, std::size_t count)
 }
 
 void Card::mix(std::size_t count, std::uint64_t first_time) {
-    mix_left_.assign(count, 0.0F);
-    mix_right_.assign(count, 0.0F);
+    const std::uint64_t step = sample_step();
+    const std::size_t at = output_times_.size();
+    if (step != grid_step_) {
+        // The first new sample is `step` after the last one: the new grid starts there.
+        grid_from_ = at - 1;
+        grid_step_ = step;
+    }
+    output_times_.resize(at + count);
+    std::uint64_t* const times = output_times_.data() + at;
+    std::uint64_t time = first_time;
+    for (std::size_t i = 0; i < count; ++i, time += step) times[i] = time;
+    output_left_.resize(at + count);  // the new samples start at 0
+    output_right_.resize(at + count);
+    float* const left = output_left_.data() + at;
+    float* const right = output_right_.data() + at;
     const bool running = (reset_ & RESET_RUN) != 0;
     if (running) {
-        for (int v = 0; v < active_voices_; ++v) mix_voice(voices_[v], mix_left_.data(), mix_right_.data(), count);
+        for (int v = 0; v < active_voices_; ++v) mix_voice(voices_[v], left, right, count);
     }
     const bool audible = running && (reset_ & RESET_DAC_ON) && !(mix_control_ & MIX_LINE_OUT_OFF);
-    const std::uint64_t step = sample_step();
-    for (std::size_t i = 0; i < count; ++i) {
-        output_.push_back({audible ? mix_left_[i] : 0.0F, audible ? mix_right_[i] : 0.0F, first_time + i * step});
+    if (!audible) {
+        std::fill(left, left + count, 0.0F);
+        std::fill(right, right + count, 0.0F);
     }
 }
 
 void Card::produce(std::unique_lock<std::mutex>& lock, std::uint64_t until) {
     const std::uint64_t step = sample_step();
-    const std::uint64_t last = output_.back().time;
+    const std::uint64_t last = newest_output_time();
     std::uint64_t count = until >= last ? (until - last) / step + 1 : 1;
     count = std::min<std::uint64_t>(count, MAX_CHUNK);
     if (timer1_running_) {
@@ -189,55 +204,58 @@ void Card::produce(std::unique_lock<std::mutex>& lock, std::uint64_t until) {
 // host clock and the output grid exactly as the sample loop below would, and add nothing.
 bool Card::render_idle(std::size_t frames, std::uint32_t rate_hz) {
     if ((reset_ & RESET_RUN) || timer1_running_) return false;
-    for (const OutputSample& sample : output_) {
-        if (sample.left != 0.0F || sample.right != 0.0F) return false;
+    const auto zero = [](float side) { return side == 0.0F; };
+    if (!std::all_of(output_left_.begin(), output_left_.end(), zero) ||
+        !std::all_of(output_right_.begin(), output_right_.end(), zero)) {
+        return false;
     }
     const std::uint64_t phase = host_phase_ + std::uint64_t{frames} * host_step_remainder_;
     const std::uint64_t next_host_time = host_time_ + std::uint64_t{frames} * host_step_ + phase / rate_hz;
     const std::uint64_t last_frame_time =
         host_time_ + (frames - 1) * host_step_ + (host_phase_ + (frames - 1) * std::uint64_t{host_step_remainder_}) / rate_hz;
     const std::uint64_t step = sample_step();
-    std::uint64_t back = output_.back().time;
+    std::uint64_t back = newest_output_time();
     if (back > last_frame_time) return false;  // nothing to produce: the loop is short then
     back += ((last_frame_time - back) / step + 1) * step;
     // Keep the grid point at or before the last frame and the one after it, as the loop leaves them.
-    output_.assign({OutputSample{0.0F, 0.0F, back - step}, OutputSample{0.0F, 0.0F, back}});
+    output_times_.assign({back - step, back});
+    output_left_.assign(2, 0.0F);
+    output_right_.assign(2, 0.0F);
+    grid_from_ = 0;
+    grid_step_ = step;
     host_time_ = next_host_time;
     host_phase_ = static_cast<std::uint32_t>(phase % rate_hz);
     return true;
 }
 
 // Host frames j, j + 1, ... up to the newest output sample's time, from the samples already made;
-// returns the first frame left. The clock is stepped in locals, as nothing in the loop can change it.
+// returns the first frame left. A block of frames at a time: first the samples around each frame,
+// then the interpolation over the block.
 std::size_t Card::resample(float* out, std::size_t j, std::size_t frames, std::size_t& head, bool connected,
                            std::uint32_t rate_hz) {
-    // Differences of card times are far below 2^63, where a signed conversion to float rounds as an
-    // unsigned one does.
-    const auto to_float = [](std::uint64_t small) { return static_cast<float>(static_cast<std::int64_t>(small)); };
-    const OutputSample* samples = output_.data();
-    const std::uint64_t newest = output_.back().time;
-    std::uint64_t t = host_time_;
-    std::uint32_t phase = host_phase_;
-    std::size_t h = head;
-    for (; j < frames && t < newest; ++j) {
-        while (samples[h + 1].time <= t) ++h;
-        const OutputSample& a = samples[h];
-        const OutputSample& b = samples[h + 1];
-        const float f = to_float(t - a.time) / to_float(b.time - a.time);
-        if (connected) {
-            out[2 * j] += a.left + (b.left - a.left) * f;
-            out[2 * j + 1] += a.right + (b.right - a.right) * f;
+    constexpr std::size_t BLOCK = 256;  // frames
+    alignas(32) float ends[4 * BLOCK];  // both sides of the samples before and after each frame
+    alignas(32) float offset[BLOCK];
+    alignas(32) float span[BLOCK];
+    const OutputSamples samples{output_times_.data(), output_left_.data(), output_right_.data(), output_times_.size()};
+    static const bool shuffles = frames_on_grid_shuffle_here();
+    const std::uint64_t newest = newest_output_time();
+    FrameClock clock{host_time_, host_phase_, host_step_, host_step_remainder_, rate_hz};
+    while (j < frames && clock.time < newest) {
+        const std::size_t limit = std::min(BLOCK, frames - j);
+        std::size_t n = 0;
+        const bool grid = clock.step_remainder == 0 && head >= grid_from_ && !frame_by_frame;
+        if (!(grid && connected && shuffles &&
+              add_frames_on_grid(clock, head, grid_step_, samples, newest, limit, out + 2 * j, n))) {
+            const bool on_grid = grid && locate_frames_on_grid(clock, head, grid_step_, samples, newest, limit, ends,
+                                                               offset, span, n);
+            if (!on_grid) n = locate_frames(clock, head, samples, newest, limit, ends, offset, span);
+            if (connected) add_interpolated(out + 2 * j, ends, offset, span, n);
         }
-        t += host_step_;
-        phase += host_step_remainder_;
-        if (phase >= rate_hz) {
-            phase -= rate_hz;
-            ++t;
-        }
+        j += n;
     }
-    host_time_ = t;
-    host_phase_ = phase;
-    head = h;
+    host_time_ = clock.time;
+    host_phase_ = clock.phase;
     return j;
 }
 
@@ -259,13 +277,16 @@ void Card::render(float* out, std::size_t frames, std::uint32_t rate_hz) {
         host_time_ + (frames - 1) * host_step_ + (host_phase_ + (frames - 1) * std::uint64_t{host_step_remainder_}) / rate_hz;
     std::size_t head = 0;
     for (std::size_t j = 0; j < frames;) {
-        while (output_.back().time <= host_time_) {
+        while (newest_output_time() <= host_time_) {
             produce(lock, last_frame_time);
             if (generation != generation_) return;  // the machine was reset meanwhile
         }
         j = resample(out, j, frames, head, connected, rate_hz);
     }
-    output_.erase(output_.begin(), output_.begin() + static_cast<std::ptrdiff_t>(head));
+    output_times_.erase(output_times_.begin(), output_times_.begin() + static_cast<std::ptrdiff_t>(head));
+    output_left_.erase(output_left_.begin(), output_left_.begin() + static_cast<std::ptrdiff_t>(head));
+    output_right_.erase(output_right_.begin(), output_right_.begin() + static_cast<std::ptrdiff_t>(head));
+    grid_from_ = grid_from_ > head ? grid_from_ - head : 0;
 }
 
 }  // namespace fl::pc::gf1

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/cpu_clones.h"
+
 namespace fl::pc::gf1 {
 
 namespace {
@@ -26,8 +28,10 @@ void weigh_block(const std::int32_t* pair, const std::int32_t* fraction, float g
 
 }  // namespace
 
-std::uint32_t mix_steady_run(const std::uint8_t* memory, std::uint32_t position, std::uint32_t frequency,
-                             float gain_left, float gain_right, float* left, float* right, std::size_t count) {
+FL_CPU_CLONES
+std::uint32_t mix_steady_run_portable(const std::uint8_t* memory, std::uint32_t position, std::uint32_t frequency,
+                                      float gain_left, float gain_right, float* left, float* right,
+                                      std::size_t count) {
     // The byte reads cannot be vector loads, so they go first, a block at a time, into small arrays;
     // the arithmetic then runs over whole vectors. Away from the top of card memory a sample's two
     // bytes are one 16-bit read.
@@ -57,6 +61,14 @@ std::uint32_t mix_steady_run(const std::uint8_t* memory, std::uint32_t position,
         weigh_block(pair, fraction, gain_left, gain_right, left + done, right + done, n);
     }
     return position;
+}
+
+std::uint32_t mix_steady_run(const std::uint8_t* memory, std::uint32_t position, std::uint32_t frequency,
+                             float gain_left, float gain_right, float* left, float* right, std::size_t count) {
+    static const auto run = steady_run_wide_here()       ? mix_steady_run_wide
+                            : steady_run_shuffles_here() ? mix_steady_run_shuffled
+                                                         : mix_steady_run_portable;
+    return run(memory, position, frequency, gain_left, gain_right, left, right, count);
 }
 
 }  // namespace fl::pc::gf1

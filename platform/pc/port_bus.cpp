@@ -14,14 +14,18 @@ std::mutex trace_mutex;
 std::shared_ptr<const PortTrace> trace;  // read under trace_mutex
 std::atomic<bool> tracing{false};
 
-void report(const PortAccess& access) {
-    if (!tracing.load(std::memory_order_relaxed)) return;
+// Out of line: the accesses only look at the flag, inline.
+[[gnu::noinline]] void report_traced(const PortAccess& access) {
     std::shared_ptr<const PortTrace> current;
     {
         const std::lock_guard lock(trace_mutex);
         current = trace;
     }
     if (current) (*current)(access);
+}
+
+inline void report(const PortAccess& access) {
+    if (tracing.load(std::memory_order_relaxed)) report_traced(access);
 }
 
 }  // namespace

@@ -10,6 +10,12 @@ namespace fl::pc::gf1 {
 namespace {
 
 TEST(SteadyRun, MatchesThePlainLoopBitForBit) {
+    using Run = std::uint32_t (*)(const std::uint8_t*, std::uint32_t, std::uint32_t, float, float, float*, float*,
+                                  std::size_t);
+    std::vector<Run> runs{mix_steady_run_portable, mix_steady_run};
+    if (steady_run_shuffles_here()) runs.push_back(mix_steady_run_shuffled);
+    if (steady_run_wide_here()) runs.push_back(mix_steady_run_wide);
+    if (runs.size() < 4) GTEST_LOG_(INFO) << "not every vector form runs on this processor";
     std::vector<std::uint8_t> memory(MEMORY_SIZE);
     std::uint32_t seed = 77;
     for (std::uint8_t& b : memory) {
@@ -21,10 +27,15 @@ TEST(SteadyRun, MatchesThePlainLoopBitForBit) {
         std::size_t count;
     };
     // Block edges (63, 64, 65 samples), a voice standing still, steps below, at and above one byte,
-    // and a run across the top of card memory, whose next byte is byte 0.
+    // at and either side of two and of four bytes (the most that eight samples from a 16-byte load
+    // and sixteen from a 64-byte one can take), a run across the top of card memory, whose next byte
+    // is byte 0, and runs that come near it from further below.
     const Case cases[] = {{0, 0, 10},           {5 << 10 | 999, 1, 63},    {100 << 10, 512, 64},
                           {7 << 10 | 3, 1023, 65}, {9 << 10, 1024, 200},   {11 << 10 | 1, 1025, 130},
-                          {40 << 10, 3000, 257},   {(MEMORY_SIZE - 3) << 10 | 512, 300, 20}};
+                          {13 << 10 | 1023, 2047, 77}, {15 << 10 | 1023, 2048, 96}, {17 << 10, 2049, 40},
+                          {40 << 10, 3000, 257},   {60 << 10 | 1023, 4096, 47},  {80 << 10 | 5, 4097, 33},
+                          {(MEMORY_SIZE - 3) << 10 | 512, 300, 20}, {(MEMORY_SIZE - 40) << 10 | 700, 1500, 25},
+                          {(MEMORY_SIZE - 200) << 10 | 9, 1500, 100}, {(MEMORY_SIZE - 20) << 10, 1500, 20}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "position " << c.position << " frequency " << c.frequency << " count "
                                         << c.count);
@@ -42,11 +53,14 @@ TEST(SteadyRun, MatchesThePlainLoopBitForBit) {
             plain_right[i] += sample * gain_right;
             plain_position += c.frequency;
         }
-        const std::uint32_t position = mix_steady_run(memory.data(), c.position, c.frequency, gain_left, gain_right,
-                                                      left.data(), right.data(), c.count);
-        EXPECT_EQ(position, plain_position);
-        EXPECT_EQ(std::memcmp(left.data(), plain_left.data(), c.count * sizeof(float)), 0);
-        EXPECT_EQ(std::memcmp(right.data(), plain_right.data(), c.count * sizeof(float)), 0);
+        for (const Run run : runs) {
+            std::vector<float> run_left = left, run_right = right;
+            const std::uint32_t position = run(memory.data(), c.position, c.frequency, gain_left, gain_right,
+                                               run_left.data(), run_right.data(), c.count);
+            EXPECT_EQ(position, plain_position);
+            EXPECT_EQ(std::memcmp(run_left.data(), plain_left.data(), c.count * sizeof(float)), 0);
+            EXPECT_EQ(std::memcmp(run_right.data(), plain_right.data(), c.count * sizeof(float)), 0);
+        }
     }
 }
 

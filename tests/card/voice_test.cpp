@@ -1,6 +1,7 @@
 // Voice playback of the card model: pitch, one-shot and loop ends, volume ramps and gain.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "gf1_fixture.h"
@@ -84,6 +85,97 @@ TEST_F(Gf1Test, OneShotStopsAtItsEndAndALoopWrapsToItsStart) {
             EXPECT_GE(position, 0x2064U);
             EXPECT_LT(position, 0x2078U);
         }
+    }
+}
+
+TEST_F(Gf1Test, HostFramesHalfwayBetweenOutputSamplesAreTheirMidpoints) {
+    // At 28 active voices the card makes 22,050 samples a second: every even host frame is one of
+    // them as it is, every odd one lies halfway to the next, whatever blocks the host pulls in.
+    for (const std::size_t block : {1U, 255U, 256U, 257U, 1024U}) {
+        SetUp();
+        start_card(28);
+        upload(0x1000, sine_cycle(32, 100));
+        start_voice({.start = 0x1000, .loop_start = 0x1000, .end = 0x1000 + 32, .mode = 0x08, .pan = 3});
+        std::vector<float> out;
+        while (out.size() < 2 * 3000) {
+            const std::vector<float> part = render(block);
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        for (std::size_t frame = 1; frame + 1 < out.size() / 2; frame += 2) {
+            for (std::size_t side = 0; side < 2; ++side) {
+                const float a = out[2 * (frame - 1) + side];
+                const float b = out[2 * (frame + 1) + side];
+                ASSERT_EQ(out[2 * frame + side], a + (b - a) * 0.5F) << "block " << block << " frame " << frame;
+            }
+        }
+        const auto [low, high] = std::minmax_element(out.begin(), out.end());
+        EXPECT_GT(*high - *low, 0.1F);  // the tone is there
+    }
+}
+
+// A timer handler that acknowledges timer 1 and moves on to the next number of active voices.
+int voice_change = 0;
+void change_active_voices() {
+    constexpr int COUNTS[] = {16, 28, 20, 32, 14};
+    platform::outb(0x323, 0x45);
+    platform::outb(0x325, 0x00);
+    platform::outb(0x323, 0x45);
+    platform::outb(0x325, 0x04);
+    platform::outb(0x323, 0x0E);
+    platform::outb(0x325, static_cast<std::uint8_t>(0xC0 | (COUNTS[voice_change++ % 5] - 1)));
+}
+
+TEST_F(Gf1Test, FramesPlacedOnTheSamplesGridAreThoseFoundOneByOne) {
+    // Changes of the active voices, inside renders from the timer's handler, move the grid of output
+    // samples; a card held in reset keeps two of them. Whatever blocks the host pulls, the frames are
+    // those found one by one without the grid.
+    const auto run = [&](bool frame_by_frame, std::size_t block) {
+        SetUp();
+        voice_change = 0;
+        platform::set_interrupt_vector(platform::irq_vector(15), change_active_voices);
+        pc::gf1::card().frame_by_frame = frame_by_frame;
+        start_card(14);
+        upload(0x1000, sine_cycle(37, 90));
+        const VoiceSetup voice{.start = 0x1000, .loop_start = 0x1000, .end = 0x1000 + 37, .mode = 0x08, .frequency = 777};
+        start_voice(voice);
+        std::vector<float> out;
+        const auto pull = [&](std::size_t frames) {
+            for (std::size_t done = 0; done < frames; done += block) {
+                const std::vector<float> part = render(std::min(block, frames - done));
+                out.insert(out.end(), part.begin(), part.end());
+            }
+        };
+        // Timer 1 every 56 x 80 us, about 200 frames.
+        platform::outb(base, 0x09);
+        write8(0x46, 200);
+        write8(0x45, 0x04);
+        platform::outb(static_cast<std::uint16_t>(base + 8), 0x04);
+        platform::outb(static_cast<std::uint16_t>(base + 9), 0x01);
+        pull(5000);
+        platform::outb(static_cast<std::uint16_t>(base + 8), 0x04);  // timer 1 stopped
+        platform::outb(static_cast<std::uint16_t>(base + 9), 0x00);
+        write8(0x0E, 0xC0 | 15);
+        pull(300);
+        // Held in reset, then at another number of voices: time passes, nothing sounds; the card
+        // comes back with as many as before.
+        write8(0x4C, 0);
+        pull(3000);
+        write8(0x0E, 0xC0 | 27);
+        pull(3000);
+        start_card(16);
+        start_voice(voice);
+        pull(1500);
+        pc::gf1::card().frame_by_frame = false;
+        return out;
+    };
+    for (const std::size_t block : {1U, 300U, 1024U}) {
+        const std::vector<float> plain = run(true, block);
+        EXPECT_GE(voice_change, 20) << "block " << block;
+        const std::vector<float> on_grid = run(false, block);
+        ASSERT_EQ(on_grid.size(), plain.size());
+        EXPECT_EQ(std::memcmp(on_grid.data(), plain.data(), plain.size() * sizeof(float)), 0) << "block " << block;
+        const auto [low, high] = std::minmax_element(plain.end() - 2000, plain.end());
+        EXPECT_GT(*high - *low, 0.1F) << "block " << block;  // sounding again after the reset
     }
 }
 
