@@ -62,7 +62,11 @@ bool WebHost::picture_changed(const pc::VgaState& vga) {
 
 void WebHost::paint() {
     const pc::VgaState vga = pc::vga_state();
-    if (!picture_changed(vga)) return;
+    // A new size on the page draws the picture again, changed or not.
+    const page::Size size = page::shown_size();
+    const bool resized = size.width != scaler_.shown_width() || size.height != scaler_.shown_height();
+    if (!picture_changed(vga) && !resized) return;
+    if (resized) scaler_.resize(320, 200, size.width, size.height);
     std::uint32_t colours[256];
     for (std::size_t i = 0; i < 256; ++i) {
         const pc::DacColour& c = vga.palette[i];
@@ -71,14 +75,9 @@ void WebHost::paint() {
                      std::uint32_t{pc::widen_dac_component(c.green)} << 8 | pc::widen_dac_component(c.red);
     }
     const std::uint8_t* memory = platform::video_memory();
-    for (std::size_t i = 0; i < 64000; ++i) {
-        const std::uint32_t rgba = colours[memory[i] & vga.pel_mask];
-        rgba_[4 * i] = static_cast<std::uint8_t>(rgba);
-        rgba_[4 * i + 1] = static_cast<std::uint8_t>(rgba >> 8);
-        rgba_[4 * i + 2] = static_cast<std::uint8_t>(rgba >> 16);
-        rgba_[4 * i + 3] = 0xFF;
-    }
-    page::show_picture(rgba_.data());
+    for (std::size_t i = 0; i < 64000; ++i) rgba_[i] = colours[memory[i] & vga.pel_mask];
+    scaler_.scale(rgba_.data());
+    page::show_picture(scaler_.shown(), size);
 }
 
 void WebHost::save_screenshot(std::uint64_t index) {
@@ -95,7 +94,10 @@ void WebHost::wait_while_paused() {
     if (!page::paused()) return;
     paint();
     const double start = page::now_ms();
-    while (page::paused()) page::wait_frame();
+    while (page::paused()) {
+        page::wait_frame();
+        paint();
+    }
     anchor_ms_ += page::now_ms() - start;
 }
 
@@ -125,7 +127,7 @@ void WebHost::pace(std::uint64_t k) {
     if (now >= due) return;
     send_audio();
     paint();
-    while (page::now_ms() < due) page::wait_frame();
+    while (page::now_ms() < due) page::wait_until(due);
 }
 
 void WebHost::refresh_reached(std::uint64_t k) {

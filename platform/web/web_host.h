@@ -11,6 +11,7 @@
 #include "platform/pc/vga.h"
 #include "platform/web/capture_lines.h"
 #include "platform/web/page.h"
+#include "platform/web/sharp_scale.h"
 
 namespace fl::web {
 
@@ -56,7 +57,8 @@ private:
     SoundOutlet outlet_{*this};
     std::string scene_ = "0";
     std::vector<float> audio_out_;
-    std::vector<std::uint8_t> rgba_ = std::vector<std::uint8_t>(64000 * 4);
+    std::vector<std::uint32_t> rgba_ = std::vector<std::uint32_t>(64000);
+    SharpScaler scaler_;
     pc::VgaState painted_;
     std::vector<std::uint8_t> painted_pixels_ = std::vector<std::uint8_t>(64000);
     bool painted_once_ = false;
