@@ -28,8 +28,9 @@ struct Size {
     int height = 0;
 };
 Size shown_size();
-// RGBA words of `size` onto the page's canvas.
-void show_picture(const std::uint32_t* rgba, Size size);
+// Rows [first, last) of a picture of `size` in RGBA words onto the page's canvas (the others are
+// as they were).
+void show_picture(const std::uint32_t* rgba, Size size, int first, int last);
 void show_console(bool shown);
 void console_text(std::string_view text);
 void console_clear();

@@ -68,11 +68,24 @@ public:
     int shown_height() const { return static_cast<int>(rows_.from.size()); }
     const std::uint32_t* shown() const { return shown_.data(); }
 
-    void scale(const std::uint32_t* picture) {
+    // The shown rows [first, last) that picture rows [from, to) reach.
+    struct Rows {
+        int first = 0, last = 0;
+    };
+    Rows rows_of(int from, int to) const {
+        const auto reach_from = std::lower_bound(rows_.to.begin(), rows_.to.end(), from);
+        const auto reach_to = std::lower_bound(rows_.from.begin(), rows_.from.end(), to);
+        return {static_cast<int>(reach_from - rows_.to.begin()), static_cast<int>(reach_to - rows_.from.begin())};
+    }
+
+    // Scales picture rows [from, to), the others being as at the last call (all of them after resize),
+    // and returns the shown rows that changed.
+    Rows scale(const std::uint32_t* picture, int from = 0, int to = -1) {
         const std::size_t w = columns_.from.size();
-        const std::size_t height = wide_.size() / std::max<std::size_t>(w, 1);
+        if (to < 0) to = static_cast<int>(wide_.size() / std::max<std::size_t>(w, 1));
+        const Rows shown = rows_of(from, to);
         // Each picture row at the shown width, then each shown row a copy of one or a mix of two.
-        for (std::size_t r = 0; r < height; ++r) {
+        for (auto r = static_cast<std::size_t>(from); r < static_cast<std::size_t>(to); ++r) {
             const std::uint32_t* line = picture + r * static_cast<std::size_t>(width_);
             std::uint32_t* out = wide_.data() + r * w;
             if (repeat_ != 0) {
@@ -85,7 +98,7 @@ public:
                 out[x] = columns_.weight[x] == 0 ? a : mix_rgba(a, line[columns_.to[x]], columns_.weight[x]);
             }
         }
-        for (std::size_t y = 0; y < rows_.from.size(); ++y) {
+        for (auto y = static_cast<std::size_t>(shown.first); y < static_cast<std::size_t>(shown.last); ++y) {
             const std::uint32_t* a = wide_.data() + rows_.from[y] * w;
             std::uint32_t* out = shown_.data() + y * w;
             const std::uint32_t weight = rows_.weight[y];
@@ -104,6 +117,7 @@ public:
                     static_cast<std::uint16_t>(static_cast<std::uint16_t>(a8[i] * keep) + static_cast<std::uint16_t>(b8[i] * take)) >> 8);
             }
         }
+        return shown;
     }
 
 private:

@@ -48,8 +48,12 @@ private:
     void take_page_input();
     void wait_while_paused();
     void send_audio();
-    // False when the display shows what it showed at the last paint (text pages, the closing).
-    bool picture_changed(const pc::VgaState& vga);
+    // The picture rows [first, last) unlike at the last paint: none when the display shows what it
+    // showed then (text pages, the closing), all when the palette changed.
+    struct RowRange {
+        int first = 0, last = 0;
+    };
+    RowRange changed_rows(const pc::VgaState& vga);
     void paint();
     void save_screenshot(std::uint64_t index);
 

@@ -60,6 +60,42 @@ TEST(SharpScale, EqualsThePlainPixelByPixelForm) {
     }
 }
 
+TEST(SharpScale, ABandOfChangedRowsGivesTheWholeScaledPictureAgain) {
+    std::mt19937 random(11);
+    std::vector<std::uint32_t> picture(320 * 200);
+    for (std::uint32_t& p : picture) p = static_cast<std::uint32_t>(random());
+    struct Band {
+        int from, to;
+    };
+    for (const Size size : {Size{960, 720}, Size{1000, 750}}) {
+        fl::web::SharpScaler scaler, whole;
+        scaler.resize(320, 200, size.width, size.height);
+        whole.resize(320, 200, size.width, size.height);
+        scaler.scale(picture.data());
+        for (const Band band : {Band{0, 1}, Band{199, 200}, Band{57, 93}, Band{100, 101}, Band{0, 200}}) {
+            SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << ", rows " << band.from << "-" << band.to);
+            const std::vector<std::uint32_t> before(scaler.shown(), scaler.shown() + size.width * size.height);
+            for (int i = band.from * 320; i < band.to * 320; ++i) picture[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(random());
+            const auto rows = scaler.scale(picture.data(), band.from, band.to);
+            whole.scale(picture.data());
+            for (int y = 0; y < size.height; ++y) {
+                const std::size_t at = static_cast<std::size_t>(y * size.width);
+                const bool same_as_whole = std::equal(scaler.shown() + at, scaler.shown() + at + size.width, whole.shown() + at);
+                ASSERT_TRUE(same_as_whole) << "row " << y;
+                // The rows reported changed are those that did.
+                const bool unchanged = std::equal(before.begin() + static_cast<std::ptrdiff_t>(at),
+                                                  before.begin() + static_cast<std::ptrdiff_t>(at) + size.width, whole.shown() + at);
+                if (y < rows.first || y >= rows.last) {
+                    ASSERT_TRUE(unchanged) << "row " << y;
+                }
+                if (y == rows.first || y == rows.last - 1) {
+                    EXPECT_FALSE(unchanged) << "row " << y;
+                }
+            }
+        }
+    }
+}
+
 TEST(SharpScale, EachAxisIsCrispAndEven) {
     for (const Size size : SIZES) {
         for (const auto& [pixels, shown] : {std::pair{320, size.width}, std::pair{200, size.height}}) {
