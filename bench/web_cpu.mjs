@@ -3,7 +3,8 @@
 //      callMain to the last line), over several loads;
 //   2. the real-time page (?autostart, 1100 x 900 viewport): CPU over a window of the show, as a
 //      percentage of one core, for the page's main thread (CDP's TaskDuration), the renderer process
-//      and the whole browser (every process of it, from /proc).
+//      and the whole browser (every process of it, from /proc); with FL_THREADS=1 also each busy
+//      thread of every process (the compositor's, the worker's, the sound's), to see where it goes.
 // usage: node web_cpu.mjs SITE_DIR [CAPTURE_RUNS] [SHOW_RUNS] [FROM_S] [SECONDS]   (puppeteer-core on NODE_PATH)
 import { spawn } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
@@ -29,24 +30,34 @@ function processes() {
       const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
       const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
       const cmdline = readFileSync(`/proc/${name}/cmdline`, 'utf8');
-      all.set(+name, { ppid: +fields[1], ticks: +fields[11] + +fields[12], renderer: cmdline.includes('--type=renderer') });
+      const type = (cmdline.match(/--type=([a-z-]+)/) || [0, 'browser'])[1];
+      all.set(+name, { ppid: +fields[1], ticks: +fields[11] + +fields[12], renderer: type === 'renderer', type });
     } catch (e) { /* gone */ }
   }
   return all;
 }
 
-// CPU ticks of the browser's whole process tree, and of each renderer.
+// CPU ticks of the browser's whole process tree, of each renderer, and of each thread by
+// "process type[pid] thread name".
 function browserTicks(rootPid) {
   const all = processes();
   const inTree = (pid) => { for (let p = pid; p > 1; p = all.get(p)?.ppid ?? 0) if (p === rootPid) return true; return false; };
   let whole = 0;
-  const renderers = new Map();
+  const renderers = new Map(), threads = new Map();
   for (const [pid, p] of all) {
     if (!inTree(pid)) continue;
     whole += p.ticks;
     if (p.renderer) renderers.set(pid, p.ticks);
+    if (!process.env.FL_THREADS) continue;
+    for (const task of readdirSync(`/proc/${pid}/task`, { withFileTypes: false })) {
+      try {
+        const stat = readFileSync(`/proc/${pid}/task/${task}/stat`, 'utf8');
+        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        threads.set(`${p.type}[${pid}] ${stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'))}/${task}`, +fields[11] + +fields[12]);
+      } catch (e) { /* gone */ }
+    }
   }
-  return { whole, renderers };
+  return { whole, renderers, threads };
 }
 
 async function capture(browser) {
@@ -78,6 +89,16 @@ async function show(browser, rootPid) {
   const ticksAfter = browserTicks(rootPid);
   const wall = (Date.now() - startedAt) / 1000;
   await page.close();
+  if (process.env.FL_THREADS) {
+    const busy = new Map();
+    for (const [name, t] of ticksAfter.threads) {
+      const key = name.slice(0, name.lastIndexOf('/'));
+      busy.set(key, (busy.get(key) ?? 0) + t - (ticksBefore.threads.get(name) ?? 0));
+    }
+    for (const [name, t] of [...busy].sort((a, b) => b[1] - a[1]).filter(([, t]) => t > 0).slice(0, 12)) {
+      console.log(`  ${(100 * t / HZ / wall).toFixed(1).padStart(5)} % ${name}`);
+    }
+  }
   // The busiest renderer over the window is the page's (the others idle).
   let renderer = 0;
   for (const [pid, t] of ticksAfter.renderers) renderer = Math.max(renderer, t - (ticksBefore.renderers.get(pid) ?? t));

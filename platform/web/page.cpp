@@ -5,8 +5,12 @@
 // clang-format off
 EM_JS(int, fl_js_mode, (), { return flPage.mode(); });
 EM_ASYNC_JS(void, fl_js_wait_frame, (), { await new Promise(resolve => requestAnimationFrame(resolve)); });
+EM_ASYNC_JS(void, fl_js_wait_until, (double due_ms), { await flPage.waitUntil(due_ms); });
 EM_ASYNC_JS(void, fl_js_yield, (), { await new Promise(resolve => setTimeout(resolve, 0)); });
-EM_JS(void, fl_js_show_picture, (const std::uint8_t* rgba), { flPage.showPicture(HEAPU8.subarray(rgba, rgba + 256000)); });
+EM_JS(int, fl_js_shown_size, (), { return flPage.shownSize[0] | flPage.shownSize[1] << 16; });
+EM_JS(void, fl_js_show_picture, (const std::uint32_t* rgba, int width, int height, int first, int last), {
+    flPage.showPicture(HEAPU8.subarray(rgba + 4 * width * first, rgba + 4 * width * last), width, height, first);
+});
 EM_JS(void, fl_js_show_console, (int shown), { flPage.showConsole(shown !== 0); });
 EM_JS(void, fl_js_console_text, (const char* text, int size), { flPage.consoleText(UTF8ToString(text, size)); });
 EM_JS(void, fl_js_console_clear, (), { flPage.consoleClear(); });
@@ -36,9 +40,16 @@ Mode mode() {
 }
 
 void wait_frame() { fl_js_wait_frame(); }
+void wait_until(double due_ms) { fl_js_wait_until(due_ms); }
 void yield() { fl_js_yield(); }
 double now_ms() { return emscripten_get_now(); }
-void show_picture(const std::uint8_t* rgba) { fl_js_show_picture(rgba); }
+Size shown_size() {
+    const int packed = fl_js_shown_size();
+    return {packed & 0xFFFF, packed >> 16};
+}
+void show_picture(const std::uint32_t* rgba, Size size, int first, int last) {
+    fl_js_show_picture(rgba, size.width, size.height, first, last);
+}
 void show_console(bool shown) { fl_js_show_console(shown ? 1 : 0); }
 void console_text(std::string_view text) { fl_js_console_text(text.data(), static_cast<int>(text.size())); }
 void console_clear() { fl_js_console_clear(); }

@@ -16,12 +16,21 @@ Mode mode();
 
 // Yields until the browser's next animation frame.
 void wait_frame();
+// Yields until about `due_ms` on now_ms()'s clock (or the next animation frame in a hidden page).
+void wait_until(double due_ms);
 // Yields to the browser at once (lets the page update during the capture run).
 void yield();
 double now_ms();
 
-// 320 x 200 RGBA bytes onto the canvas.
-void show_picture(const std::uint8_t* rgba);
+// The picture's size on the page, in device pixels.
+struct Size {
+    int width = 0;
+    int height = 0;
+};
+Size shown_size();
+// Rows [first, last) of a picture of `size` in RGBA words onto the page's canvas (the others are
+// as they were).
+void show_picture(const std::uint32_t* rgba, Size size, int first, int last);
 void show_console(bool shown);
 void console_text(std::string_view text);
 void console_clear();

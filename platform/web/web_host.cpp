@@ -48,21 +48,35 @@ void WebHost::send_audio() {
     audio_out_.clear();
 }
 
-bool WebHost::picture_changed(const pc::VgaState& vga) {
+WebHost::RowRange WebHost::changed_rows(const pc::VgaState& vga) {
     const std::uint8_t* memory = platform::video_memory();
-    const bool same = painted_once_ && vga.pel_mask == painted_.pel_mask &&
-                      std::memcmp(&vga.palette, &painted_.palette, sizeof vga.palette) == 0 &&
-                      std::equal(memory, memory + 64000, painted_pixels_.begin());
-    if (same) return false;
+    RowRange rows{0, 200};
+    if (painted_once_ && vga.pel_mask == painted_.pel_mask &&
+        std::memcmp(&vga.palette, &painted_.palette, sizeof vga.palette) == 0) {
+        const auto row_equal = [&](int r) {
+            const std::size_t at = static_cast<std::size_t>(r) * 320;
+            return std::memcmp(memory + at, painted_pixels_.data() + at, 320) == 0;
+        };
+        while (rows.first < rows.last && row_equal(rows.first)) ++rows.first;
+        while (rows.last > rows.first && row_equal(rows.last - 1)) --rows.last;
+    }
     painted_ = vga;
-    std::copy(memory, memory + 64000, painted_pixels_.begin());
+    const std::size_t first = static_cast<std::size_t>(rows.first) * 320, last = static_cast<std::size_t>(rows.last) * 320;
+    std::copy(memory + first, memory + last, painted_pixels_.begin() + static_cast<std::ptrdiff_t>(first));
     painted_once_ = true;
-    return true;
+    return rows;
 }
 
 void WebHost::paint() {
     const pc::VgaState vga = pc::vga_state();
-    if (!picture_changed(vga)) return;
+    RowRange rows = changed_rows(vga);
+    // A new size on the page draws the whole picture again.
+    const page::Size size = page::shown_size();
+    if (size.width != scaler_.shown_width() || size.height != scaler_.shown_height()) {
+        scaler_.resize(320, 200, size.width, size.height);
+        rows = {0, 200};
+    }
+    if (rows.first == rows.last) return;
     std::uint32_t colours[256];
     for (std::size_t i = 0; i < 256; ++i) {
         const pc::DacColour& c = vga.palette[i];
@@ -71,14 +85,11 @@ void WebHost::paint() {
                      std::uint32_t{pc::widen_dac_component(c.green)} << 8 | pc::widen_dac_component(c.red);
     }
     const std::uint8_t* memory = platform::video_memory();
-    for (std::size_t i = 0; i < 64000; ++i) {
-        const std::uint32_t rgba = colours[memory[i] & vga.pel_mask];
-        rgba_[4 * i] = static_cast<std::uint8_t>(rgba);
-        rgba_[4 * i + 1] = static_cast<std::uint8_t>(rgba >> 8);
-        rgba_[4 * i + 2] = static_cast<std::uint8_t>(rgba >> 16);
-        rgba_[4 * i + 3] = 0xFF;
+    for (auto i = static_cast<std::size_t>(rows.first) * 320; i < static_cast<std::size_t>(rows.last) * 320; ++i) {
+        rgba_[i] = colours[memory[i] & vga.pel_mask];
     }
-    page::show_picture(rgba_.data());
+    const SharpScaler::Rows shown = scaler_.scale(rgba_.data(), rows.first, rows.last);
+    page::show_picture(scaler_.shown(), size, shown.first, shown.last);
 }
 
 void WebHost::save_screenshot(std::uint64_t index) {
@@ -95,7 +106,10 @@ void WebHost::wait_while_paused() {
     if (!page::paused()) return;
     paint();
     const double start = page::now_ms();
-    while (page::paused()) page::wait_frame();
+    while (page::paused()) {
+        page::wait_frame();
+        paint();
+    }
     anchor_ms_ += page::now_ms() - start;
 }
 
@@ -125,7 +139,7 @@ void WebHost::pace(std::uint64_t k) {
     if (now >= due) return;
     send_audio();
     paint();
-    while (page::now_ms() < due) page::wait_frame();
+    while (page::now_ms() < due) page::wait_until(due);
 }
 
 void WebHost::refresh_reached(std::uint64_t k) {

@@ -11,6 +11,7 @@
 #include "platform/pc/vga.h"
 #include "platform/web/capture_lines.h"
 #include "platform/web/page.h"
+#include "platform/web/sharp_scale.h"
 
 namespace fl::web {
 
@@ -47,8 +48,12 @@ private:
     void take_page_input();
     void wait_while_paused();
     void send_audio();
-    // False when the display shows what it showed at the last paint (text pages, the closing).
-    bool picture_changed(const pc::VgaState& vga);
+    // The picture rows [first, last) unlike at the last paint: none when the display shows what it
+    // showed then (text pages, the closing), all when the palette changed.
+    struct RowRange {
+        int first = 0, last = 0;
+    };
+    RowRange changed_rows(const pc::VgaState& vga);
     void paint();
     void save_screenshot(std::uint64_t index);
 
@@ -56,7 +61,8 @@ private:
     SoundOutlet outlet_{*this};
     std::string scene_ = "0";
     std::vector<float> audio_out_;
-    std::vector<std::uint8_t> rgba_ = std::vector<std::uint8_t>(64000 * 4);
+    std::vector<std::uint32_t> rgba_ = std::vector<std::uint32_t>(64000);
+    SharpScaler scaler_;
     pc::VgaState painted_;
     std::vector<std::uint8_t> painted_pixels_ = std::vector<std::uint8_t>(64000);
     bool painted_once_ = false;

@@ -85,14 +85,31 @@ async function testShow(browser) {
   console.log(`     the page's main thread was busy ${(100 * load).toFixed(1)} % of the time`);
 
   await page.screenshot({ path: join(outDir, 'show-6s.png') });
-  // The picture: the page's own 320 x 200 copy of the display, looked at for more than one colour.
-  const colours = await page.evaluate(() => {
-    const data = flPage.source.getContext('2d').getImageData(0, 0, 320, 200).data;
+  // The picture as the canvas holds it: more than one colour, at the shown size in device pixels (so
+  // the browser does not scale it again), and sharp: each picture column three device columns wide,
+  // and only the device rows at the picture rows' edges mixed.
+  const shown = await page.evaluate(async () => {
+    const image = await flPage.shownPicture();
+    const words = new Uint32Array(image.data.buffer);
     const seen = new Set();
-    for (let i = 0; i < data.length; i += 4) seen.add((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
-    return seen.size;
+    for (const word of words) seen.add(word);
+    const { width, height } = image;
+    let wideColumns = true;
+    for (let i = 0; i < words.length && wideColumns; ++i) wideColumns = words[i] === words[i - (i % width) % 3];
+    const row = (y) => words.subarray(y * width, (y + 1) * width);
+    const same = (a, b) => a.every((v, i) => v === b[i]);
+    let lone = 0;
+    for (let y = 1; y + 1 < height; ++y) if (!same(row(y), row(y - 1)) && !same(row(y), row(y + 1))) lone += 1;
+    const box = $('screen').getBoundingClientRect();
+    return { colours: seen.size, width, height, shownWidth: box.width * devicePixelRatio, shownHeight: box.height * devicePixelRatio,
+      wideColumns, lone };
   });
-  check(colours >= 8, 'show: the canvas shows a picture after 6 s', `${colours} colours`);
+  check(shown.colours >= 8, 'show: the canvas shows a picture after 6 s', `${shown.colours} colours`);
+  check(shown.width === shown.shownWidth && shown.height === shown.shownHeight && shown.width === 960,
+    'show: the canvas has the shown size in device pixels', JSON.stringify(shown));
+  // (Blurred, nearly every row would be unlike both its neighbours; sharp, only the edges' rows.)
+  check(shown.wideColumns && shown.lone < shown.height / 2, 'show: the picture is enlarged sharply',
+    `${shown.lone} device rows unlike both neighbours`);
   const sound = await page.evaluate(() => flPage.sound);
   check(sound.received > 0 && sound.played > 0, 'show: the sound node received and played samples',
     `${sound.received} received, ${sound.played} played`);
@@ -159,15 +176,26 @@ async function testSetupQuestion(browser) {
   await page.close();
 }
 
-async function testScriptProcessorSound(browser) {
-  // A browser without AudioWorklet: the page plays through a ScriptProcessor instead.
+async function testOlderBrowser(browser) {
+  // A browser without AudioWorklet nor canvases for workers: the page plays through a ScriptProcessor
+  // and draws on its own thread.
   const page = await browser.newPage();
-  await page.evaluateOnNewDocument(() => { delete window.AudioWorkletNode; });
+  await page.setViewport({ width: 1100, height: 900 });
+  await page.evaluateOnNewDocument(() => {
+    delete window.AudioWorkletNode;
+    delete HTMLCanvasElement.prototype.transferControlToOffscreen;
+  });
   await page.goto(BASE + '?autostart');
   const played = await page.waitForFunction(() => flPage.started && flPage.sound.played > 44100, { timeout: 15000 })
     .then(() => true, () => false);
   const sound = await page.evaluate(() => flPage.sound);
   check(played && sound.received > 0, 'show without AudioWorklet: the ScriptProcessor plays the sound', JSON.stringify(sound));
+  const shown = await page.evaluate(async () => {
+    const image = await flPage.shownPicture();
+    return { colours: new Set(new Uint32Array(image.data.buffer)).size, width: image.width };
+  });
+  check(shown.colours >= 8 && shown.width === 960, 'show without a canvas for workers: the page draws the picture itself',
+    JSON.stringify(shown));
   await page.close();
 }
 
@@ -182,7 +210,7 @@ try {
   await testCapture(browser);
   await testShow(browser);
   await testSetupQuestion(browser);
-  await testScriptProcessorSound(browser);
+  await testOlderBrowser(browser);
 } catch (e) {
   check(false, 'the browser test ran to its end', String(e));
 } finally {
