@@ -49,7 +49,9 @@ function browserTicks(rootPid) {
     whole += p.ticks;
     if (p.renderer) renderers.set(pid, p.ticks);
     if (!process.env.FL_THREADS) continue;
-    for (const task of readdirSync(`/proc/${pid}/task`, { withFileTypes: false })) {
+    let tasks = [];
+    try { tasks = readdirSync(`/proc/${pid}/task`); } catch (e) { /* gone */ }
+    for (const task of tasks) {
       try {
         const stat = readFileSync(`/proc/${pid}/task/${task}/stat`, 'utf8');
         const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');

@@ -1,7 +1,7 @@
 #pragma once
 // The picture at the size the page shows it, in device pixels, so that the browser only copies it:
 // each axis is enlarged by the whole factor at or below the shown size, then filtered linearly to the
-// shown size. Between two picture pixels at most one device pixel mixes their colours, so the picture
+// shown size. Between two picture pixels at most two device pixels mix their colours, so the picture
 // stays crisp and every picture row is equally tall within a device pixel.
 // Pixels are RGBA words (red in the low byte, as the canvas takes them); every channel is mixed alike.
 #include <algorithm>

@@ -89,6 +89,8 @@ void WebHost::paint() {
         rgba_[i] = colours[memory[i] & vga.pel_mask];
     }
     const SharpScaler::Rows shown = scaler_.scale(rgba_.data(), rows.first, rows.last);
+    // Shown smaller than the picture, a changed row can fall between the device rows.
+    if (shown.first == shown.last) return;
     page::show_picture(scaler_.shown(), size, shown.first, shown.last);
 }
 

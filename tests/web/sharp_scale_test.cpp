@@ -67,7 +67,8 @@ TEST(SharpScale, ABandOfChangedRowsGivesTheWholeScaledPictureAgain) {
     struct Band {
         int from, to;
     };
-    for (const Size size : {Size{960, 720}, Size{1000, 750}}) {
+    // 107 x 80: shown smaller than the picture, where a changed row can reach no shown row at all.
+    for (const Size size : {Size{960, 720}, Size{1000, 750}, Size{107, 80}}) {
         fl::web::SharpScaler scaler, whole;
         scaler.resize(320, 200, size.width, size.height);
         whole.resize(320, 200, size.width, size.height);
@@ -88,7 +89,7 @@ TEST(SharpScale, ABandOfChangedRowsGivesTheWholeScaledPictureAgain) {
                 if (y < rows.first || y >= rows.last) {
                     ASSERT_TRUE(unchanged) << "row " << y;
                 }
-                if (y == rows.first || y == rows.last - 1) {
+                if (rows.first < rows.last && (y == rows.first || y == rows.last - 1)) {
                     EXPECT_FALSE(unchanged) << "row " << y;
                 }
             }
