@@ -50,7 +50,6 @@ public:
         owed_fill_.reset();
         owed_ = true;
     }
-    static constexpr std::size_t size() { return DISC_PIXELS; }
 
 private:
     void settle();

@@ -45,11 +45,11 @@ constexpr std::int64_t HALF = std::int64_t{1} << 32;
 std::int64_t packed_x(std::int64_t value) { return value >> 32; }
 std::int32_t packed_shade_byte(std::int64_t value) { return static_cast<std::uint8_t>(value >> 8); }
 
-// The same walk as EdgeWalk for a triangle at most RECIPROCAL_MAX_DIVISOR rows tall whose bottom row
-// is on or below row 1, and whose columns lie within 32767 of each other and within +-2^22 of 0: no
-// difference wraps, every height is a divisor of the reciprocal table (whose entry 0 gives the flat
-// edge's step of 0) and every scaled difference a dividend, and at the side's first row on the
-// screen it has taken at most as many steps as the edge has rows.
+// The same walk as EdgeWalk for a triangle at most RECIPROCAL_MAX_DIVISOR rows tall (with a row on
+// the screen, as the caller has made sure), whose columns lie within 32767 of each other and within
+// +-2^22 of 0: no difference wraps, every height is a divisor of the reciprocal table (whose entry
+// 0 gives the flat edge's step of 0) and every scaled difference a dividend, and at the side's first
+// row on the screen it has taken at most as many steps as the edge has rows.
 PackedSide quick_walk(std::uint8_t from, std::uint8_t to) {
     const auto& t = triangle_params;
     const std::int32_t y0 = t.tri_y[from];

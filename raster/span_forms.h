@@ -71,7 +71,7 @@ alignas(32) inline constexpr std::array<std::uint8_t, 32> SPAN_MASK_BYTES = {
 // bytes of the buffer's end takes the plain form.
 struct GroupSpans {
     static void fill(const Span& span) {
-        if (span.pixel + span.length + 16 > back_buffer.data() + BACK_BUFFER_SIZE) [[unlikely]] {
+        if (static_cast<std::size_t>(span.pixel - back_buffer.data()) + span.length + 16 > BACK_BUFFER_SIZE) [[unlikely]] {
             fill_span_plain(span);
             return;
         }

@@ -115,7 +115,6 @@ template <bool Clamp>
     const __m256i long_shade_step = eight_steps<2>(sides.shade_step);
     __m256i rows = _mm256_add_epi32(_mm256_set1_epi32(first), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     const __m256i split_row = _mm256_set1_epi32(split);
-    const __m256i pixel_lanes = _mm256_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
     std::uint8_t* const pixels = back_buffer.data();
     alignas(32) std::array<std::uint32_t, 8> offsets, lengths, shades, steps;
     for (std::int32_t row = first; row < end; row += 8) {
@@ -144,20 +143,8 @@ template <bool Clamp>
         _mm256_store_si256(reinterpret_cast<__m256i*>(shades.data()), _mm256_slli_epi32(start_shade, 8));
         _mm256_store_si256(reinterpret_cast<__m256i*>(steps.data()), step);
         for (std::size_t k = 0; k < 8; ++k) {
-            std::uint8_t* pixel = pixels + offsets[k];
-            std::uint32_t left = lengths[k];
-            const __m256i pixel_step = _mm256_set1_epi16(static_cast<short>(steps[k]));
-            __m256i lanes = _mm256_add_epi16(_mm256_set1_epi16(static_cast<short>(shades[k])), _mm256_mullo_epi16(pixel_step, pixel_lanes));
-            if (left > 16) [[unlikely]] {
-                const __m256i step_16 = _mm256_slli_epi16(pixel_step, 4);
-                do {
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), _mm256_cvtepi16_epi8(_mm256_srli_epi16(lanes, 8)));
-                    lanes = _mm256_add_epi16(lanes, step_16);
-                    pixel += 16;
-                    left -= 16;
-                } while (left > 16);
-            }
-            _mm_mask_storeu_epi8(pixel, _cvtu32_mask16(_bzhi_u32(0xFFFF, left)), _mm256_cvtepi16_epi8(_mm256_srli_epi16(lanes, 8)));
+            WideSpans::fill({pixels + offsets[k], lengths[k], static_cast<std::uint16_t>(shades[k]),
+                             static_cast<std::uint16_t>(steps[k])});
         }
         upper_x = _mm256_add_epi32(upper_x, upper_x_step);
         lower_x = _mm256_add_epi32(lower_x, lower_x_step);

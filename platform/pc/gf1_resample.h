@@ -45,8 +45,8 @@ bool locate_frames_on_grid(FrameClock& clock, std::size_t& head, std::uint64_t g
 // locate_frames_on_grid and add_interpolated in one, for x86-64 processors with AVX2 (call only where
 // frames_on_grid_shuffle_here() says so): eight frames at a time, their samples permuted out of the
 // eight after the first one's, with each frame's quotient of a period divided once. Adds the frames
-// to out[0..]; false, having done nothing, where the period of frames is over 8 x 8 or a frame can
-// be more than a sample after the one before.
+// to out[0..]; false, having done nothing, where whole groups of eight frames take more than 64 frames
+// to repeat or a frame can be more than a sample after the one before.
 bool frames_on_grid_shuffle_here();
 bool add_frames_on_grid(FrameClock& clock, std::size_t& head, std::uint64_t grid, const OutputSamples& samples,
                         std::uint64_t newest, std::size_t limit, float* out, std::size_t& found);

@@ -23,7 +23,7 @@ __attribute__((target("avx2"))) std::uint32_t mix_steady_run_shuffled(const std:
                                                                       std::size_t count) {
     constexpr std::size_t LANES = 8;
     constexpr std::size_t WINDOW = 16;  // bytes one load brings
-    // Eight steps of at most 2,048 reach at most 14 bytes past the first sample's byte, and each
+    // Seven steps of at most 2,048 (from the first lane to the last) reach at most 14 bytes past the first sample's byte, and each
     // sample reads the byte after its own: all within the window.
     constexpr std::uint32_t MAX_FREQUENCY = 2048;
     std::size_t k = 0;

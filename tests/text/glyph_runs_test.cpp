@@ -25,7 +25,8 @@ void draw_glyph_by_pixels(std::uint8_t code, std::uint32_t offset, std::uint8_t*
 TEST(GlyphRuns, EveryLetterDrawsAsPixelByPixelOverlappingItsNeighbour) {
     // Each letter over a patterned frame, then the next letter one cell on, so the first one's shadow
     // meets the second one's ink; the third offsets put the shadow past the right edge of the screen,
-    // the last ones the shadow's row on the frame's last row, where the letter is drawn run by run.
+    // the last ones the shadow's row on the frame's last row, where the second letter, too near the
+    // frame's end for its whole picture, is drawn run by run.
     for (const std::uint32_t origin : {0u, 7u * SCREEN_WIDTH + 5u, 100u * SCREEN_WIDTH + 296u, 175u * SCREEN_WIDTH + 272u}) {
         for (int code = FIRST_GLYPH_CODE; code <= LAST_GLYPH_CODE; ++code) {
             // The frame patterned, the spare bytes after it left as they are.
