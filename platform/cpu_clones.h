@@ -8,3 +8,11 @@
 #else
 #define FL_CPU_CLONES
 #endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// For the hand-written AVX2 forms, which check before they are called.
+inline bool processor_has_avx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+#endif

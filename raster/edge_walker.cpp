@@ -1,6 +1,5 @@
 #include "raster/edge_walker.h"
 
-
 namespace fl {
 
 TriangleParams triangle_params;

@@ -63,7 +63,6 @@ PackedSide quick_walk(std::uint8_t from, std::uint8_t to) {
     return {x * HALF + shade, std::int64_t{x_step} * HALF + shade_step};
 }
 
-
 // Both sides' 8.8 shades in one register, each in its own 32-bit half lifted by 2^31: over at most
 // 200 rows of steps below 2^16 a half stays far inside its 32 bits, so adding both steps as one
 // 64-bit number (long step x 2^32 + mid step) never carries between the halves, and bits 8..15 of

@@ -118,10 +118,6 @@ std::uint64_t add_bytes(std::uint64_t a, std::uint64_t b) {
     return ((a & ~HIGH_BITS) + (b & ~HIGH_BITS)) ^ ((a ^ b) & HIGH_BITS);
 }
 
-}  // namespace
-
-namespace {
-
 // Cell row r (0 .. 50) as one screen row of 320 bytes, each cell's texel in both its columns. Four
 // cells at a time: their indices as one word, their texels doubled into one 8-byte word.
 void draw_cell_row(int r, std::uint8_t* row) {

@@ -132,5 +132,4 @@ void upscale_4x() {
     stretch_all_rows(upscale_colour_offset);
 }
 
-
 }  // namespace fl

@@ -9,10 +9,6 @@
 namespace fl::pc::gf1 {
 namespace {
 
-// Differences of card times are far below 2^63, where a signed conversion to float rounds as an
-// unsigned one does.
-float to_float(std::uint64_t small) { return static_cast<float>(static_cast<std::int64_t>(small)); }
-
 // Both sides of samples h and h + 1, for the interpolation.
 void copy_ends(float* ends, const OutputSamples& samples, std::size_t h) {
     std::memcpy(ends, samples.left + h, 2 * sizeof(float));
@@ -33,17 +29,17 @@ std::size_t locate_frames(FrameClock& clock, std::size_t& head, const OutputSamp
     std::size_t h = head;
     std::uint64_t before = times[h];
     std::uint64_t after = times[h + 1];
-    float between = to_float(after - before);
+    float between = card_time_to_float(after - before);
     std::size_t n = 0;
     for (; n < limit && t < newest; ++n) {
         while (after <= t) {
             ++h;
             before = after;
             after = times[h + 1];
-            between = to_float(after - before);
+            between = card_time_to_float(after - before);
         }
         copy_ends(ends + 4 * n, samples, h);
-        offset[n] = to_float(t - before);
+        offset[n] = card_time_to_float(t - before);
         span[n] = between;
         t += step;
         phase += step_remainder;
@@ -81,10 +77,10 @@ bool locate_frames_on_grid(FrameClock& clock, std::size_t& head, std::uint64_t g
     for (std::uint64_t m = 0; m < period; ++m) {
         const std::uint64_t since = at + m * step;
         later[m] = static_cast<std::uint32_t>(since / grid);
-        offsets[m] = to_float(since % grid);
+        offsets[m] = card_time_to_float(since % grid);
     }
     const std::size_t samples_per_period = static_cast<std::size_t>(period * step / grid);
-    const float between = to_float(grid);
+    const float between = card_time_to_float(grid);
     std::size_t first = h;  // the sample of the period's first frame
     for (std::size_t n = 0; n < count;) {
         for (std::size_t m = 0; m < period && n < count; ++m, ++n) {

@@ -17,6 +17,10 @@ struct FrameClock {
     std::uint32_t rate = 1;
 };
 
+// A difference of card times as a float. The differences are far below 2^63, where a signed
+// conversion rounds as an unsigned one does.
+inline float card_time_to_float(std::uint64_t small) { return static_cast<float>(static_cast<std::int64_t>(small)); }
+
 // The card's output samples as the resampling reads them: sample i < count at times[i], its sides
 // left[i] and right[i].
 struct OutputSamples {
@@ -36,7 +40,7 @@ std::size_t locate_frames(FrameClock& clock, std::size_t& head, const OutputSamp
 
 // The same where samples from `head` on are `grid` units apart and the clock has no remainder: the
 // frames' places then repeat every grid / gcd(step, grid) frames, and are found once per call.
-// Returns false, having done nothing, when that period is longer than `max_period`.
+// Returns false, having done nothing, when that period is longer than MAX_GRID_PERIOD.
 constexpr std::size_t MAX_GRID_PERIOD = 64;
 bool locate_frames_on_grid(FrameClock& clock, std::size_t& head, std::uint64_t grid, const OutputSamples& samples,
                            std::uint64_t newest, std::size_t limit, float* ends, float* offset, float* span,

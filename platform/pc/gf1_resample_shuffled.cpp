@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "platform/cpu_clones.h"
 #include "platform/pc/gf1_resample.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -12,10 +13,7 @@ namespace fl::pc::gf1 {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 
-bool frames_on_grid_shuffle_here() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
+bool frames_on_grid_shuffle_here() { return processor_has_avx2(); }
 
 __attribute__((target("avx2"))) bool add_frames_on_grid(FrameClock& clock, std::size_t& head, std::uint64_t grid,
                                                          const OutputSamples& samples, std::uint64_t newest,
@@ -34,7 +32,6 @@ __attribute__((target("avx2"))) bool add_frames_on_grid(FrameClock& clock, std::
     if (count == 0) return true;
     // The first frame's sample h; frame n of a cycle is at[n] samples after it and `f[n]` of the way
     // to the next, the quotient the one-frame form divides.
-    const auto to_float = [](std::uint64_t small) { return static_cast<float>(static_cast<std::int64_t>(small)); };
     std::size_t h = head;
     std::uint64_t offset = t - samples.times[h];
     while (offset >= grid) {
@@ -45,12 +42,12 @@ __attribute__((target("avx2"))) bool add_frames_on_grid(FrameClock& clock, std::
     alignas(32) std::int32_t later[MAX_CYCLE];
     alignas(32) std::int32_t within[MAX_CYCLE];  // samples after the first frame of its group
     alignas(32) float f[MAX_CYCLE];
-    const float between = to_float(grid);
+    const float between = card_time_to_float(grid);
     std::int32_t samples_on = 0;
     for (std::size_t n = 0; n < cycle; ++n) {
         later[n] = samples_on;
         within[n] = samples_on - later[n & ~(LANES - 1)];
-        f[n] = to_float(offset) / between;
+        f[n] = card_time_to_float(offset) / between;
         offset += step;
         while (offset >= grid) {
             offset -= grid;

@@ -1,6 +1,7 @@
 // The steady run with its bytes shuffled out of one 16-byte load per eight samples (x86-64 AVX2).
 #include <algorithm>
 
+#include "platform/cpu_clones.h"
 #include "platform/pc/gf1_voice_mix.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -11,10 +12,7 @@ namespace fl::pc::gf1 {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 
-bool steady_run_shuffles_here() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
+bool steady_run_shuffles_here() { return processor_has_avx2(); }
 
 __attribute__((target("avx2"))) std::uint32_t mix_steady_run_shuffled(const std::uint8_t* memory,
                                                                       std::uint32_t position,
@@ -23,8 +21,8 @@ __attribute__((target("avx2"))) std::uint32_t mix_steady_run_shuffled(const std:
                                                                       std::size_t count) {
     constexpr std::size_t LANES = 8;
     constexpr std::size_t WINDOW = 16;  // bytes one load brings
-    // Seven steps of at most 2,048 (from the first lane to the last) reach at most 14 bytes past the first sample's byte, and each
-    // sample reads the byte after its own: all within the window.
+    // Seven steps of at most 2,048 (from the first lane to the last) reach at most 14 bytes past
+    // the first sample's byte, and each sample reads the byte after its own: all within the window.
     constexpr std::uint32_t MAX_FREQUENCY = 2048;
     std::size_t k = 0;
     if (frequency <= MAX_FREQUENCY) {

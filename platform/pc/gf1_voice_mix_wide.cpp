@@ -27,8 +27,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::uint32_t mix_steady_
     float* left, float* right, std::size_t count) {
     constexpr std::size_t LANES = 16;
     constexpr std::size_t WINDOW = 64;  // bytes one load brings
-    // Fifteen steps of at most 4,096 (from the first lane to the last) reach at most 60 bytes past the first sample's byte, and each
-    // sample reads the byte after its own: all within the window.
+    // Fifteen steps of at most 4,096 (from the first lane to the last) reach at most 60 bytes past
+    // the first sample's byte, and each sample reads the byte after its own: all within the window.
     constexpr std::uint32_t MAX_FREQUENCY = 4096;
     if (frequency > MAX_FREQUENCY) {
         return mix_steady_run_shuffled(memory, position, frequency, gain_left, gain_right, left, right, count);
